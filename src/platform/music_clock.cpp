@@ -1,0 +1,92 @@
+// The master clock: virtual, wall clock or device time, in 1 / (70 * rate) s units.
+#include "platform/music_clock.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "platform/sound_device.h"
+
+namespace {
+
+struct ClockState {
+    ClockSource source = ClockSource::Virtual;
+    int rate = 44100;
+    int64_t now = 0;          // the music time the intro lives at
+    uint32_t retraceCount = 0; // the retrace that now is at or after
+    std::chrono::steady_clock::time_point wallStart{};
+};
+
+// The clock of the running show (trivially constructible parts only).
+ClockState musicClock;
+
+// The music time of the real world: what is heard, or what the wall clock says.
+int64_t RealNow() {
+    switch (musicClock.source) {
+    case ClockSource::Virtual:
+        return musicClock.now;
+    case ClockSource::Device:
+        return SampleTime(DeviceHeardSample());
+    case ClockSource::WallClock:
+        break;
+    }
+    const auto elapsed = std::chrono::steady_clock::now() - musicClock.wallStart;
+    const int64_t nanoseconds =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
+    // nanoseconds * 70 * rate / 1e9 without overflow for days of running
+    return nanoseconds / 1000 * 70 * musicClock.rate / 1000000;
+}
+
+void SleepUntil(int64_t time) {
+    for (;;) {
+        const int64_t real = RealNow();
+        if (real >= time) {
+            return;
+        }
+        const int64_t units = time - real;
+        const int64_t micros = units * 1000000 / (70 * int64_t{musicClock.rate});
+        std::this_thread::sleep_for(std::chrono::microseconds(std::clamp<int64_t>(micros, 50, 2000)));
+    }
+}
+
+} // namespace
+
+void ClockReset(ClockSource source, int rate) {
+    musicClock.source = source;
+    musicClock.rate = rate > 0 ? rate : 44100;
+    musicClock.now = 0;
+    musicClock.retraceCount = 0;
+    musicClock.wallStart = std::chrono::steady_clock::now();
+}
+
+ClockSource CurrentClockSource() { return musicClock.source; }
+int ClockRate() { return musicClock.rate; }
+int64_t ClockNow() { return musicClock.now; }
+uint32_t ClockRetraceCount() { return musicClock.retraceCount; }
+
+uint32_t ClockWaitRetrace() {
+    int64_t base = musicClock.now;
+    if (musicClock.source != ClockSource::Virtual) {
+        // A frame that took longer than a retrace misses the retraces it overran.
+        base = std::max(base, RealNow());
+    }
+    const int64_t next = base / musicClock.rate + 1;
+    const int64_t target = RetraceTime(next, musicClock.rate);
+    if (musicClock.source != ClockSource::Virtual) {
+        SleepUntil(target);
+    }
+    musicClock.now = target;
+    musicClock.retraceCount = static_cast<uint32_t>(next);
+    return musicClock.retraceCount;
+}
+
+void ClockWaitUntil(int64_t time) {
+    if (time <= musicClock.now) {
+        return;
+    }
+    if (musicClock.source != ClockSource::Virtual) {
+        SleepUntil(time);
+    }
+    musicClock.now = time;
+    musicClock.retraceCount = static_cast<uint32_t>(time / musicClock.rate);
+}

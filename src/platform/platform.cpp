@@ -1,0 +1,49 @@
+// Platform start and stop: backends chosen from the options.
+#include "platform/platform.h"
+
+#include "platform/console.h"
+#include "platform/music_clock.h"
+#include "platform/program_end.h"
+#include "platform/sound_kit.h"
+#include "platform/video.h"
+#include "platform/window.h"
+
+namespace {
+
+// The options of the run, set once at start.
+PlatformOptions& Options() {
+    static PlatformOptions stored;
+    return stored;
+}
+
+// Before a fatal message: the sound stops and the screen returns to text mode.
+void FatalCleanup() {
+    SoundClose();
+    SetVideoMode(kTextMode);
+}
+
+} // namespace
+
+const PlatformOptions& CurrentPlatformOptions() { return Options(); }
+
+void StartPlatform(const PlatformOptions& wanted) {
+    PlatformOptions& stored = Options();
+    stored = wanted;
+    if (!stored.recordPath.empty()) {
+        stored.headless = true;
+    }
+    SetFatalCleanup(FatalCleanup);
+    if (!stored.headless) {
+        std::string why;
+        if (!WindowAvailable(why)) {
+            ConsoleLine("No display: " + why + ". Run with --headless to play without a window.");
+            EndProgram(1);
+        }
+    }
+    ClockReset(stored.headless ? ClockSource::Virtual : ClockSource::WallClock, 44100);
+}
+
+void StopPlatform() {
+    SoundClose();
+    CloseWindow();
+}

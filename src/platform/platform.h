@@ -1,0 +1,25 @@
+// Bringing the platform up and down: which backends run (a window with sound, or
+// headless on the virtual clock) and where frames and sound go. Flags change only where
+// the show goes, never what it draws or when.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct PlatformOptions {
+    bool headless = false;
+    int64_t pressEscAt = -1; // headless: Esc is held from this retrace on (-1: never)
+    bool fullscreen = false;
+    int scale = 0;           // window scale factor (0: fit the desktop)
+    bool integerScale = false;
+    std::string recordPath;  // OUT.mp4 or DIR/ (headless capture); empty: none
+    std::vector<uint32_t> screenshotAt; // retraces whose frames become PNG files
+    std::string screenshotDir;
+};
+
+// Starts the platform; a window run without a display ends the program with exit code 1.
+void StartPlatform(const PlatformOptions& options);
+// Closes whatever is still open (window, device, capture); safe to call twice.
+void StopPlatform();
+const PlatformOptions& CurrentPlatformOptions();

@@ -1,0 +1,26 @@
+// The audio device under the sound kit: SDL's output, fed by the device thread with
+// ticks rendered by the kit's player. Internal to the platform.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Names of SDL's output devices (empty if the audio subsystem is not available).
+std::vector<std::string> ListSoundDevices();
+// Opens the device (index into ListSoundDevices, or kAutoDetectDevice); false if none.
+bool OpenSoundDevice(int device, int rate, bool stereo);
+void CloseSoundDevice();
+bool SoundDeviceOpen();
+// The sample now being heard: samples handed to the device minus what is queued.
+int64_t DeviceHeardSample();
+
+// Where the mixed audio of a headless run goes (capture); null for nowhere.
+using AudioSink = void (*)(const int16_t* samples, size_t count);
+void SetAudioSink(AudioSink sink);
+// Renders every tick that starts at or before the clock's time (headless and silent
+// device); with a sound device the device thread does this.
+void SoundCatchUp();
+// Waits until the next tick after the clock's time begins (a busy poll's wait).
+void SoundWaitNextTick();

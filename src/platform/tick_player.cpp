@@ -1,0 +1,246 @@
+// libxmp, one tick per call, and the volume bars of every channel.
+//
+// The bar of a channel, once per tick after the tick's row and effect processing:
+// it drops by one if above 0; a note started on the tick (not under tone portamento)
+// sets it to the channel volume; otherwise a volume set on the tick lowers it to that
+// volume if it was above. The record holds bar * global volume / 64.
+#include "platform/tick_player.h"
+
+#include <algorithm>
+#include <xmp.h>
+
+namespace {
+
+constexpr uint8_t kEffectTonePorta = 0x03;
+constexpr uint8_t kEffectTonePortaVolSlide = 0x05;
+constexpr uint8_t kEffectExtended = 0x0e;
+constexpr uint8_t kNoteCut = 0x81;
+
+bool IsTonePorta(const xmp_event& event) {
+    return event.fxt == kEffectTonePorta || event.fxt == kEffectTonePortaVolSlide ||
+           event.f2t == kEffectTonePorta || event.f2t == kEffectTonePortaVolSlide;
+}
+
+// The tick within the row at which the row's note starts: x for a note delay SDx.
+int NoteStartTick(const xmp_event& event) {
+    if (event.fxt == kEffectExtended && (event.fxp >> 4) == 0xD) {
+        return event.fxp & 0x0F;
+    }
+    if (event.f2t == kEffectExtended && (event.f2p >> 4) == 0xD) {
+        return event.f2p & 0x0F;
+    }
+    return 0;
+}
+
+// The tick of a note cut SCx on the row, or -1.
+int NoteCutTick(const xmp_event& event) {
+    if (event.fxt == kEffectExtended && (event.fxp >> 4) == 0xC && (event.fxp & 0x0F) != 0) {
+        return event.fxp & 0x0F;
+    }
+    return -1;
+}
+
+} // namespace
+
+struct TickPlayer::State {
+    xmp_context context = nullptr;
+    bool loaded = false;
+    bool playing = false;
+    int channelCount = 0;
+    PlayerInfo info;
+    xmp_frame_info frame{};
+    std::array<int, kMaxChannels> bar{};          // unscaled bar, 0 to 64
+    std::array<int, kMaxChannels> volume{};       // channel volume as the bar sees it
+    std::array<bool, kMaxChannels> hasVoice{};    // a note has sounded on the channel
+    std::array<int, 256> instrumentVolume{};      // default volume per instrument
+    uint32_t ticksRendered = 0;
+};
+
+TickPlayer::TickPlayer() : state_(std::make_unique<State>()) {
+    state_->context = xmp_create_context();
+}
+
+TickPlayer::~TickPlayer() {
+    Stop();
+    if (state_->loaded) {
+        xmp_release_module(state_->context);
+    }
+    xmp_free_context(state_->context);
+}
+
+bool TickPlayer::IsLoaded() const { return state_->loaded; }
+bool TickPlayer::IsPlaying() const { return state_->playing; }
+
+bool TickPlayer::Load(const char* path, std::string& error) {
+    State& s = *state_;
+    if (s.playing) {
+        Stop();
+    }
+    if (s.loaded) {
+        xmp_release_module(s.context);
+        s.loaded = false;
+    }
+    xmp_test_info test{};
+    const int tested = xmp_test_module(const_cast<char*>(path), &test);
+    if (tested == -XMP_ERROR_SYSTEM) {
+        error = std::string("cannot open module file ") + path;
+        return false;
+    }
+    if (tested != 0 || std::string(test.type).find("S3M") == std::string::npos) {
+        error = std::string(path) + " is not an S3M module";
+        return false;
+    }
+    if (xmp_load_module(s.context, const_cast<char*>(path)) != 0) {
+        error = std::string("cannot load module ") + path;
+        return false;
+    }
+    s.loaded = true;
+    xmp_module_info moduleInfo{};
+    xmp_get_module_info(s.context, &moduleInfo);
+    s.channelCount = std::min(moduleInfo.mod->chn, kMaxChannels);
+    s.instrumentVolume.fill(64);
+    for (int i = 0; i < moduleInfo.mod->ins && i < 256; ++i) {
+        const xmp_instrument& instrument = moduleInfo.mod->xxi[i];
+        s.instrumentVolume[i] = instrument.nsm > 0 ? instrument.sub[0].vol : 0;
+    }
+    return true;
+}
+
+bool TickPlayer::Start(int rate, bool stereo, std::string& error) {
+    State& s = *state_;
+    if (!s.loaded) {
+        error = "no module loaded";
+        return false;
+    }
+    rate_ = rate;
+    stereo_ = stereo;
+    if (xmp_start_player(s.context, rate, stereo ? 0 : XMP_FORMAT_MONO) != 0) {
+        error = "cannot start the player at " + std::to_string(rate) + " Hz";
+        return false;
+    }
+    s.playing = true;
+    s.info = PlayerInfo{};
+    s.info.channelCount = static_cast<uint16_t>(s.channelCount);
+    s.bar.fill(0);
+    s.volume.fill(0);
+    s.hasVoice.fill(false);
+    s.ticksRendered = 0;
+    nextStartSample_ = 0;
+    return true;
+}
+
+void TickPlayer::Stop() {
+    if (state_->playing) {
+        xmp_end_player(state_->context);
+        state_->playing = false;
+    }
+}
+
+const PlayerInfo& TickPlayer::RenderTick() {
+    State& s = *state_;
+    xmp_play_frame(s.context);
+    xmp_get_frame_info(s.context, &s.frame);
+    const xmp_frame_info& f = s.frame;
+
+    PlayerInfo& info = s.info;
+    // A row starts on its first tick; the sound kit gathers the flag between calls.
+    info.newRowFlag = f.frame == 0 ? 1 : 0;
+    info.speed = static_cast<uint16_t>(f.speed);
+    info.tempo = static_cast<uint16_t>(f.bpm);
+    info.position = static_cast<uint16_t>(f.pos);
+    info.pattern = static_cast<uint16_t>(f.pattern);
+    info.row = static_cast<uint16_t>(f.row);
+    info.loopCount = static_cast<uint16_t>(f.loop_count);
+    info.tickInRow = static_cast<uint16_t>(f.frame);
+    const int global = std::clamp(f.volume, 0, 64);
+    info.globalVolume = static_cast<uint16_t>(global);
+    info.tickNumber = s.ticksRendered++;
+    info.startSample = nextStartSample_;
+    const int bytesPerFrame = stereo_ ? 4 : 2;
+    info.sampleCount = f.buffer_size / bytesPerFrame;
+    nextStartSample_ += info.sampleCount;
+
+    for (int c = 0; c < s.channelCount; ++c) {
+        const xmp_channel_info& channel = f.channel_info[c];
+        const xmp_event& event = channel.event;
+        ChannelInfo& out = info.channels[c];
+
+        // The raw channel volume: libxmp reports it scaled by the global volume.
+        int heard = channel.volume;
+        if (global > 0 && global < 64) {
+            heard = std::min(64, (heard * 64 + global - 1) / global);
+        }
+
+        bool noteStarted = false;
+        bool volumeSet = false;
+        int newVolume = s.volume[c];
+        const int startTick = NoteStartTick(event);
+        if (f.frame == startTick) {
+            const bool hasNote = event.note >= 1 && event.note <= 121;
+            if (hasNote && (!IsTonePorta(event) || !s.hasVoice[c])) {
+                noteStarted = true;
+                s.hasVoice[c] = true;
+                const int instrument = event.ins > 0 ? event.ins - 1 : -1;
+                newVolume = event.vol > 0 ? event.vol - 1
+                            : instrument >= 0 ? s.instrumentVolume[instrument]
+                                              : s.volume[c];
+            } else if (event.vol > 0) {
+                volumeSet = true;
+                newVolume = event.vol - 1;
+            } else if (event.ins > 0 && !hasNote) {
+                volumeSet = true;
+                newVolume = s.instrumentVolume[event.ins - 1];
+            }
+            if (event.note == kNoteCut) {
+                volumeSet = true;
+                newVolume = 0;
+            }
+        }
+        if (NoteCutTick(event) == f.frame) {
+            volumeSet = true;
+            newVolume = 0;
+        }
+        // Volume slides and other effects: follow the player while a voice sounds.
+        if (!noteStarted && !volumeSet && heard > 0 && heard != newVolume) {
+            volumeSet = true;
+            newVolume = heard;
+        }
+        newVolume = std::clamp(newVolume, 0, 64);
+        s.volume[c] = newVolume;
+
+        int& bar = s.bar[c];
+        if (bar > 0) {
+            --bar;
+        }
+        if (noteStarted) {
+            bar = newVolume;
+        } else if (volumeSet && bar > newVolume) {
+            bar = newVolume;
+        }
+
+        out.flags = static_cast<uint8_t>(c & 0x1F);
+        if (event.note != 0 || event.ins != 0) {
+            out.flags |= 0x20;
+        }
+        if (event.vol != 0) {
+            out.flags |= 0x40;
+        }
+        if (event.fxt != 0 || event.fxp != 0) {
+            out.flags |= 0x80;
+        }
+        out.note = event.note;
+        out.instrument = event.ins;
+        out.volume = static_cast<uint8_t>(newVolume);
+        out.command = event.fxt;
+        out.parameter = event.fxp;
+        out.volumeBar = static_cast<uint8_t>(bar * global / 64);
+    }
+    return info;
+}
+
+const PlayerInfo& TickPlayer::RenderedInfo() const { return state_->info; }
+
+std::span<const int16_t> TickPlayer::TickAudio() const {
+    const xmp_frame_info& f = state_->frame;
+    return {static_cast<const int16_t*>(f.buffer), static_cast<size_t>(f.buffer_size) / 2};
+}

@@ -1,0 +1,72 @@
+// Video memory, the colour table, the video mode and the retrace, over the window or
+// headless.
+#include "platform/video.h"
+
+#include <algorithm>
+
+#include "platform/frame_sink.h"
+#include "platform/keyboard.h"
+#include "platform/music_clock.h"
+#include "platform/platform.h"
+#include "platform/sound_device.h"
+#include "platform/window.h"
+
+namespace {
+
+// The video window and colour table of the emulated card.
+std::array<uint8_t, kVideoWindowBytes> videoWindow{};
+ColourTableBytes colourTable{};
+uint16_t videoMode = kTextMode;
+// The last byte the keyboard sent.
+uint8_t keyboardByte = 0;
+
+} // namespace
+
+uint8_t* VideoMemory() { return videoWindow.data(); }
+
+void WriteColourTable(const uint8_t* palette) {
+    for (size_t i = 0; i < colourTable.size(); ++i) {
+        colourTable[i] = static_cast<uint8_t>(palette[i] & 0x3F);
+    }
+}
+
+const ColourTableBytes& ColourTable() { return colourTable; }
+
+void SetVideoMode(uint16_t mode) {
+    const uint8_t number = static_cast<uint8_t>(mode);
+    videoMode = number;
+    if (number == kGraphicsMode) {
+        videoWindow.fill(0);
+        if (!CurrentPlatformOptions().headless) {
+            OpenWindow(CurrentPlatformOptions());
+        }
+    } else if (number == kTextMode) {
+        CloseWindow();
+    }
+}
+
+uint16_t VideoMode() { return videoMode; }
+
+uint32_t RetraceCount() { return ClockRetraceCount(); }
+
+uint8_t KeyboardByte() { return keyboardByte; }
+
+void WaitRetrace() {
+    // The frame of retrace n is the picture the intro drew after retrace n began: it is
+    // complete when the intro waits for the next one.
+    DeliverFrame(ClockRetraceCount(), videoWindow.data(), colourTable);
+    if (WindowOpen()) {
+        PresentWindow(videoWindow.data(), colourTable);
+        uint8_t key = 0;
+        PumpWindowEvents(key);
+        if (key != 0) {
+            keyboardByte = key;
+        }
+    }
+    const uint32_t retrace = ClockWaitRetrace();
+    SoundCatchUp();
+    const PlatformOptions& options = CurrentPlatformOptions();
+    if (options.pressEscAt >= 0 && retrace >= options.pressEscAt) {
+        keyboardByte = kEscMakeCode;
+    }
+}

@@ -1,0 +1,38 @@
+// Pages, palettes and the block operations every scene uses. A page is a 65,536-byte
+// block whose first 64,000 bytes hold a 320 x 200 picture in the screen's layout; the
+// rest is room a drawing routine may run into, and every 16-bit offset stays inside.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+inline constexpr size_t kPageBytes = 65536;
+inline constexpr size_t kPictureBytes = 64000;
+
+using PaletteBytes = std::array<uint8_t, 768>;
+
+// The working palette that LoadPicture fills (6-bit components).
+extern PaletteBytes Palette;
+// The palette that scenes send to the colour table for flashes and fades.
+extern PaletteBytes FlashPalette;
+
+// The three work pages, allocated at start-up.
+extern uint8_t* WorkPage1;
+extern uint8_t* WorkPage2;
+extern uint8_t* WorkPage3;
+
+// Writes zero to the first (size div 4) * 4 bytes of the block.
+void ClearBlock(uint8_t* block, uint16_t size);
+// Sends the 768 palette bytes to the colour table from index 0 on.
+void SetPalette(const PaletteBytes& palette);
+// Copies the first 64,000 bytes of the page to video memory.
+void ShowPage(const uint8_t* page);
+// Copies the first 64,000 bytes of one page to another.
+void CopyPage(const uint8_t* source, uint8_t* destination);
+
+// The screen module's own page, which exists only while the camera flight runs.
+extern uint8_t* RenderPage;
+void AllocRenderPage();
+void FreeRenderPage();
+void ShowRenderPage();

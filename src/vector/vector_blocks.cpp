@@ -1,0 +1,4 @@
+// The vector object's blocks (being built).
+#include "vector/vector_blocks.h"
+
+void AllocateVectorBlocks() {}
