@@ -1,9 +1,12 @@
 # Entry points: `make run` plays the show, `make test` builds and runs every test.
-BUILD      ?= build
-BUILD_TYPE ?= RelWithDebInfo
-JOBS       ?= $(shell nproc)
+BUILD        ?= build
+BUILD_TYPE   ?= RelWithDebInfo
+JOBS         ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
+SHELL        := /bin/bash
 
-.PHONY: all deps configure build run headless test assets clean
+.PHONY: all deps configure build run headless test test-unit test-sanitize fuzz fuzz-run \
+        bench clean
 
 all: build
 
@@ -18,14 +21,51 @@ configure: deps $(BUILD)/build.ninja
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The show in a window with sound, from the shipped data files.
 run: build
 	$(BUILD)/intro --data assets
 
+# The show without window or sound device, as fast as the machine goes.
 headless: build
 	$(BUILD)/intro --headless --data assets
 
-test: build
+# Every test: the unit and whole-show tests, again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then a short run of every fuzz target on its corpus.
+test: test-unit test-sanitize fuzz-run
+
+test-unit: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+test-sanitize: deps
+	cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DINTRO_SANITIZE=ON \
+	      -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
+	cmake --build build-sanitize -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	    ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
+
+build-fuzz/build.ninja:
+	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	      -DCMAKE_CXX_COMPILER=clang++ -DINTRO_FUZZ=ON
+
+fuzz: deps build-fuzz/build.ninja
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
+
+# Runs every fuzz target for FUZZ_SECONDS on a scratch copy of its seed corpus.
+fuzz-run: fuzz
+	@set -e; for target in build-fuzz/fuzz/*_fuzz; do \
+	    [ -x "$$target" ] || continue; \
+	    name=$$(basename $$target _fuzz); \
+	    scratch=$$(mktemp -d); \
+	    echo "fuzzing $$name for $(FUZZ_SECONDS) s"; \
+	    rc=0; $$target -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $$scratch \
+	        fuzz/corpus/$$name > $$scratch.log 2>&1 || rc=$$?; \
+	    grep -E 'stat::number_of_executed_units|ERROR|SUMMARY' $$scratch.log || true; \
+	    if [ $$rc -ne 0 ]; then tail -n 40 $$scratch.log; exit $$rc; fi; \
+	    rm -rf $$scratch $$scratch.log; \
+	done
+
+bench: build
+	$(BUILD)/benchmarks
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-sanitize build-fuzz
