@@ -5,5 +5,5 @@
 #include <string_view>
 
 inline constexpr std::string_view kClosingLine =
-    "     VURIDER - a greetings intro for the Native Port party 2026 - by us";
+    "     VURIDER: greetings intro for Native Port party 2026 - by NORTHWIND";
 static_assert(kClosingLine.size() == 71, "the closing line is 71 characters");
