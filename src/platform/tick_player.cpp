@@ -49,10 +49,10 @@ struct TickPlayer::State {
     int channelCount = 0;
     PlayerInfo info;
     xmp_frame_info frame{};
-    std::array<int, kMaxChannels> bar{};          // unscaled bar, 0 to 64
-    std::array<int, kMaxChannels> volume{};       // channel volume as the bar sees it
-    std::array<bool, kMaxChannels> hasVoice{};    // a note has sounded on the channel
-    std::array<int, 256> instrumentVolume{};      // default volume per instrument
+    std::array<int, kMaxChannels> bar{};       // unscaled bar, 0 to 64
+    std::array<int, kMaxChannels> volume{};    // channel volume as the bar sees it
+    std::array<bool, kMaxChannels> hasVoice{}; // a note has sounded on the channel
+    std::array<int, 256> instrumentVolume{};   // default volume per instrument
     uint32_t ticksRendered = 0;
 };
 
@@ -68,8 +68,12 @@ TickPlayer::~TickPlayer() {
     xmp_free_context(state_->context);
 }
 
-bool TickPlayer::IsLoaded() const { return state_->loaded; }
-bool TickPlayer::IsPlaying() const { return state_->playing; }
+bool TickPlayer::IsLoaded() const {
+    return state_->loaded;
+}
+bool TickPlayer::IsPlaying() const {
+    return state_->playing;
+}
 
 bool TickPlayer::Load(const char* path, std::string& error) {
     State& s = *state_;
@@ -86,7 +90,10 @@ bool TickPlayer::Load(const char* path, std::string& error) {
         error = std::string("cannot open module file ") + path;
         return false;
     }
-    if (tested != 0 || std::string(test.type).find("S3M") == std::string::npos) {
+    // libxmp names the format after the tracker that made it.
+    const std::string type = test.type;
+    if (tested != 0 || (type.find("Scream Tracker 3") == std::string::npos &&
+                        type.find("S3M") == std::string::npos)) {
         error = std::string(path) + " is not an S3M module";
         return false;
     }
@@ -181,7 +188,7 @@ const PlayerInfo& TickPlayer::RenderTick() {
                 noteStarted = true;
                 s.hasVoice[c] = true;
                 const int instrument = event.ins > 0 ? event.ins - 1 : -1;
-                newVolume = event.vol > 0 ? event.vol - 1
+                newVolume = event.vol > 0     ? event.vol - 1
                             : instrument >= 0 ? s.instrumentVolume[instrument]
                                               : s.volume[c];
             } else if (event.vol > 0) {
@@ -238,7 +245,9 @@ const PlayerInfo& TickPlayer::RenderTick() {
     return info;
 }
 
-const PlayerInfo& TickPlayer::RenderedInfo() const { return state_->info; }
+const PlayerInfo& TickPlayer::RenderedInfo() const {
+    return state_->info;
+}
 
 std::span<const int16_t> TickPlayer::TickAudio() const {
     const xmp_frame_info& f = state_->frame;
