@@ -14,6 +14,8 @@ struct MeshVertex {
     int32_t x;
     int32_t y;
     int32_t z;
+
+    bool operator==(const MeshVertex&) const = default;
 };
 
 // A triangle: the vertex numbers of its corners, counting from 1 (element k - 1 of the
@@ -22,12 +24,16 @@ struct MeshFace {
     int32_t a;
     int32_t b;
     int32_t c;
+
+    bool operator==(const MeshFace&) const = default;
 };
 
 // One place in the painting order: the face number (from 1) and its depth key.
 struct FaceOrderEntry {
     uint16_t face;
     int32_t key;
+
+    bool operator==(const FaceOrderEntry&) const = default;
 };
 
 // The counts of the mesh loaded last.
