@@ -1,0 +1,90 @@
+// Environment-map coordinates. The normal mixes screen pixels (x, y) with object units
+// (z), all as 16-bit values whose differences and products wrap; only its squared length
+// is taken in 32 bits.
+#include "mesh/env_map.h"
+
+#include <algorithm>
+
+#include "intro/startup_tables.h"
+#include "intro/wrap.h"
+#include "mesh/mesh_buffers.h"
+
+std::array<TexCoord, 1401> EnvCoords{};
+
+namespace {
+
+struct Point16 {
+    int16_t x;
+    int16_t y;
+    int16_t z;
+};
+
+Point16 ViewPoint(int32_t vertexNumber) {
+    const MeshVertex& v = ViewVertices[WrapU16(vertexNumber) - 1];
+    return {Wrap16(v.x), Wrap16(v.y), Wrap16(v.z)};
+}
+
+// p x q - r x s, each product cut to 16 bits.
+int16_t Cross16(int16_t p, int16_t q, int16_t r, int16_t s) {
+    return Sub16(Mul16(p, q), Mul16(r, s));
+}
+
+uint32_t Square(int16_t n) {
+    return static_cast<uint32_t>(int32_t{n} * int32_t{n});
+}
+
+// The table index for an offset from the centre. The offsets stay within -127 to 127 as
+// long as the length fits its 16-bit divisor; when the divisor wraps they can run off the
+// 257-entry tables, so the index is held inside them.
+size_t AsinIndex(int16_t offset) {
+    return static_cast<size_t>(std::clamp(offset + 128, 0, 256));
+}
+
+} // namespace
+
+uint32_t NormalLength(uint32_t s) {
+    if (s == 0) {
+        return 0;
+    }
+    // The quotient divides s, as a non-negative 64-bit number, by the estimate read as a
+    // signed 32-bit number; sums and the halving are unsigned 32-bit.
+    int32_t x = static_cast<int32_t>(s);
+    uint32_t previous = 0;
+    for (;;) {
+        const auto quotient = static_cast<uint32_t>(int64_t{s} / int64_t{x});
+        const uint32_t estimate = (quotient + static_cast<uint32_t>(x)) >> 1;
+        if (previous - estimate <= 1) {
+            return estimate;
+        }
+        previous = estimate;
+        x = static_cast<int32_t>(estimate);
+    }
+}
+
+void EnvMapCoords(int16_t radius) {
+    for (int32_t k = 0; k < FaceCount; ++k) {
+        const MeshFace& face = MeshFaces[k];
+        const Point16 a = ViewPoint(face.a);
+        const Point16 b = ViewPoint(face.b);
+        const Point16 c = ViewPoint(face.c);
+        const int16_t abx = Sub16(b.x, a.x), aby = Sub16(b.y, a.y), abz = Sub16(b.z, a.z);
+        const int16_t acx = Sub16(c.x, a.x), acy = Sub16(c.y, a.y), acz = Sub16(c.z, a.z);
+        const int16_t nx = Cross16(aby, acz, acy, abz);
+        const int16_t ny = Cross16(abx, acz, acx, abz);
+        const int16_t nz = Cross16(aby, acx, acy, abx);
+
+        const uint32_t s = Square(nx) + Square(ny) + Square(nz);
+        const uint32_t length = NormalLength(s);
+        const int16_t divisor = Add16(Wrap16(length), 1);
+        int16_t ou = 0;
+        int16_t ov = 0;
+        if (divisor != 0) {
+            ou = Wrap16((int32_t{nx} * radius) / divisor);
+            ov = Wrap16((int32_t{ny} * radius) / divisor);
+        }
+        const TexCoord coord{AsinTableX[AsinIndex(ou)], AsinTableY[AsinIndex(ov)]};
+        EnvCoords[WrapU16(face.a)] = coord;
+        EnvCoords[WrapU16(face.b)] = coord;
+        EnvCoords[WrapU16(face.c)] = coord;
+    }
+}

@@ -1,0 +1,23 @@
+// Environment-map coordinates: every face's normal, scaled to just below a radius, picks
+// a column and a row of the environment picture through the arcsine tables; the three
+// vertices of the face take that texel position. Recomputed every frame after the
+// vertex transform, so the picture slides over the object as it turns.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "screen/tex_coord.h"
+
+// Indexed by vertex number (1 to 1400; entry 0 carries nothing). Entries of vertices
+// that no face uses keep their old values.
+extern std::array<TexCoord, 1401> EnvCoords;
+
+// Rewrites EnvCoords for every vertex of the faces 1 to FaceCount, in face order, from
+// ViewVertices and MeshFaces; radius is 1 to 127 (the scenes use 80 and 48).
+void EnvMapCoords(int16_t radius);
+
+// The integer square root of the normal's length: Newton's iteration from s itself,
+// stopping when the estimate falls by 0 or 1, so it sometimes ends one above the floor
+// (3 for 8).
+uint32_t NormalLength(uint32_t s);

@@ -1,0 +1,126 @@
+// Environment-map coordinates: the normal, its Newton length, the table look-ups and the
+// face order in which shared vertices are overwritten.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+
+#include "intro/startup_tables.h"
+#include "mesh/env_map.h"
+#include "mesh/mesh_buffers.h"
+
+namespace {
+
+TEST(NormalLength, StopsWhenTheEstimateFallsByAtMostOne) {
+    struct Case {
+        uint32_t s;
+        uint32_t length;
+    };
+    // 8 ends one above the floor; 0 is 0 without iterating.
+    for (const Case c : {Case{0, 0}, Case{1, 1}, Case{2, 1}, Case{3, 1}, Case{8, 3}, Case{9, 3},
+                         Case{10, 3}, Case{15, 3}, Case{20000, 141}}) {
+        EXPECT_EQ(NormalLength(c.s), c.length) << c.s;
+    }
+}
+
+TEST(NormalLength, EndsAtTheFloorOrOneAboveOverTheWholeRange) {
+    // The squared length of a 16-bit normal reaches 3 x 2^30; from 2^31 on the first
+    // estimate reads as negative.
+    std::mt19937 random(54);
+    std::uniform_int_distribution<uint32_t> large(0, 3U << 30);
+    for (uint32_t i = 0; i < 300000; ++i) {
+        const uint32_t s = i < 100000 ? i : large(random);
+        const auto floorRoot = static_cast<uint32_t>(std::sqrt(static_cast<double>(s)));
+        const uint32_t length = NormalLength(s);
+        ASSERT_TRUE(length == floorRoot || length == floorRoot + 1) << s << " gave " << length;
+    }
+    const uint32_t largest = NormalLength(3U << 30);
+    EXPECT_TRUE(largest == 56755 || largest == 56756) << largest;
+}
+
+class EnvMapTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        BuildAsinTables();
+        AllocateMeshBuffers();
+        EnvCoords.fill(TexCoord{-7, -7});
+    }
+    void TearDown() override { ReleaseMeshBuffers(); }
+
+    // One face over vertices 1, 2, 3 at the given view positions.
+    static void OneFace(MeshVertex a, MeshVertex b, MeshVertex c) {
+        ViewVertices[0] = a;
+        ViewVertices[1] = b;
+        ViewVertices[2] = c;
+        MeshFaces[0] = {1, 2, 3};
+        FaceCount = 1;
+    }
+    static void ExpectCoords(int vertex, int16_t u, int16_t v) {
+        EXPECT_EQ(EnvCoords[vertex].u, u) << "vertex " << vertex;
+        EXPECT_EQ(EnvCoords[vertex].v, v) << "vertex " << vertex;
+    }
+};
+
+TEST_F(EnvMapTest, DegenerateFacesLookAtTheCentre) {
+    OneFace({0, 0, 0}, {1, 2, 3}, {2, 4, 6}); // on one line
+    EnvMapCoords(80);
+    for (int vertex = 1; vertex <= 3; ++vertex) {
+        ExpectCoords(vertex, 160, 100);
+    }
+    OneFace({5, 5, 5}, {5, 5, 5}, {5, 5, 5}); // one point
+    EnvMapCoords(48);
+    ExpectCoords(2, 160, 100);
+}
+
+TEST_F(EnvMapTest, NormalPicksItsColumnAndRowFromTheTables) {
+    // n = (0, 100, -100): length 141, divisor 142, offsets 0 and 8100 / 142 = 57, so the
+    // row is read at 57 + 128: 100 + T(58) = 127.
+    OneFace({0, 0, 0}, {10, 0, 0}, {0, 10, 10});
+    EnvMapCoords(81);
+    for (int vertex = 1; vertex <= 3; ++vertex) {
+        ExpectCoords(vertex, 160, 127);
+    }
+    // Only the low 16 bits of each view coordinate take part.
+    OneFace({65536, -65536, 131072}, {65546, -65536, 131072}, {65536, -65526, 131082});
+    EnvMapCoords(81);
+    ExpectCoords(1, 160, 127);
+}
+
+TEST_F(EnvMapTest, LastFaceOfASharedVertexWinsAndUnusedVerticesKeepTheirs) {
+    ViewVertices[0] = {0, 0, 0};
+    ViewVertices[1] = {10, 0, 0};
+    ViewVertices[2] = {0, 10, 10};
+    ViewVertices[3] = {1, 2, 3};
+    ViewVertices[4] = {2, 4, 6};
+    MeshFaces[0] = {1, 2, 3}; // tilted: row 127 at radius 81
+    MeshFaces[1] = {1, 4, 5}; // degenerate: the centre
+    FaceCount = 2;
+    EnvMapCoords(81);
+    ExpectCoords(1, 160, 100);
+    ExpectCoords(2, 160, 127);
+    ExpectCoords(3, 160, 127);
+    ExpectCoords(5, 160, 100);
+    ExpectCoords(6, -7, -7); // no face uses it
+    ExpectCoords(0, -7, -7);
+
+    FaceCount = 0;
+    EnvCoords.fill(TexCoord{-7, -7});
+    EnvMapCoords(81);
+    ExpectCoords(1, -7, -7);
+}
+
+TEST_F(EnvMapTest, LongNormalIsHeldInsideTheTables) {
+    // n = (32767, 32767, -32768): length about 56755, whose divisor wraps to about -8780,
+    // so the offsets are near -298, far below the tables; the index stops at 0.
+    OneFace({0, 0, 0}, {1, 1, 0}, {0, -32768, 32767});
+    EnvMapCoords(80);
+    ExpectCoords(1, AsinTableX[0], AsinTableY[0]);
+    EXPECT_EQ(EnvCoords[1].u, 78);
+    // n = (-32768, -32768, -32768): offsets near +298; the index stops at 256.
+    OneFace({0, 0, 0}, {1, 1, 0}, {0, -32768, -32768});
+    EnvMapCoords(80);
+    ExpectCoords(3, AsinTableX[256], AsinTableY[256]);
+}
+
+} // namespace
