@@ -12,6 +12,12 @@ std::vector<std::string> ListSoundDevices();
 // Opens the device (index into ListSoundDevices, or kAutoDetectDevice); false if none.
 bool OpenSoundDevice(int device, int rate, bool stereo);
 void CloseSoundDevice();
+// Where the device thread gets its samples: fills the given number of sample frames.
+using DeviceFill = void (*)(int16_t* samples, size_t frames);
+// Starts the device asking for samples (the sample count starts at 0).
+void StartSoundDevice(DeviceFill fill);
+// Stops the device asking; when it returns the device thread no longer runs the fill.
+void PauseSoundDevice();
 bool SoundDeviceOpen();
 // The sample now being heard: samples handed to the device minus what is queued.
 int64_t DeviceHeardSample();

@@ -4,7 +4,9 @@
 #include "platform/sound_kit.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/music_clock.h"
@@ -20,16 +22,40 @@ struct Kit {
     int device = kSilentDevice;
     std::unique_ptr<TickPlayer> player;
     bool playing = false;
-    uint8_t deviceVolume = 64;
-    float appliedGain = 1.0F; // the gain at the end of the last tick, for the ramp
-    PlayerInfo record;        // what GetPlayerInfo hands out
-    bool rowStarted = false;  // a row started since the last information call
+    std::atomic<uint8_t> deviceVolume = 64; // set by the intro, read by the device thread
+    float appliedGain = 1.0F;               // the gain at the end of the last tick, for the ramp
+    PlayerInfo record;                      // what GetPlayerInfo hands out
+    bool rowStarted = false;                // a row started since the last information call
     AudioSink sink = nullptr;
     std::vector<int16_t> scaled; // one tick of audio at the device volume
+    // With a sound device: the rest of the last tick's audio not yet handed over.
+    std::span<const int16_t> pending;
+    size_t pendingOffset = 0;
+};
+
+// With a sound device, the device thread renders the ticks and publishes each tick's
+// record here; the intro takes the one playing at its music time. Nothing else of the
+// kit is shared between the two threads.
+struct TickRing {
+    static constexpr uint32_t kSize = 128; // far more ticks than the device runs ahead
+    std::mutex lock;
+    std::array<PlayerInfo, kSize> records{};
+    uint32_t published = 0;      // records published since playback started
+    uint32_t lastTickHanded = 0; // tick number GetPlayerInfo returned last
+    bool handedAny = false;
 };
 
 // The kit of the running show.
 Kit kit;
+// The records published by the device thread.
+TickRing& Ring() {
+    static TickRing ring;
+    return ring;
+}
+
+bool DeviceDrivesTicks() {
+    return CurrentClockSource() == ClockSource::Device;
+}
 
 // Scales a tick's audio by the device volume with a ramp across the tick, so that a
 // volume step does not click.
@@ -52,21 +78,98 @@ std::span<const int16_t> ApplyDeviceVolume(std::span<const int16_t> audio, int c
     return kit.scaled;
 }
 
-void RenderOneTick() {
+std::span<const int16_t> RenderOneTick() {
     const PlayerInfo& info = kit.player->RenderTick();
     kit.rowStarted = kit.rowStarted || info.newRowFlag != 0;
     const auto audio = ApplyDeviceVolume(kit.player->TickAudio(), kit.player->Channels());
     if (kit.sink != nullptr) {
         kit.sink(audio.data(), audio.size());
     }
+    return audio;
+}
+
+// The device thread: renders ticks as the device asks for samples and publishes each
+// tick's record before its first sample is handed over.
+void FillDevice(int16_t* samples, size_t frames) {
+    const size_t channels = static_cast<size_t>(kit.player->Channels());
+    size_t wanted = frames * channels;
+    while (wanted > 0) {
+        if (kit.pendingOffset >= kit.pending.size()) {
+            kit.pending = RenderOneTick();
+            kit.pendingOffset = 0;
+            TickRing& ring = Ring();
+            const std::lock_guard<std::mutex> guard(ring.lock);
+            ring.records[ring.published % TickRing::kSize] = kit.player->RenderedInfo();
+            ++ring.published;
+            if (kit.pending.empty()) {
+                continue;
+            }
+        }
+        const size_t count = std::min(wanted, kit.pending.size() - kit.pendingOffset);
+        std::copy_n(kit.pending.begin() + static_cast<std::ptrdiff_t>(kit.pendingOffset), count,
+                    samples);
+        samples += count;
+        kit.pendingOffset += count;
+        wanted -= count;
+    }
+}
+
+// The record of the tick playing at the clock's time, from the device thread's ring.
+void TakeRecordFromRing() {
+    TickRing& ring = Ring();
+    const int64_t now = ClockNow();
+    const std::lock_guard<std::mutex> guard(ring.lock);
+    if (ring.published == 0) {
+        return;
+    }
+    const uint32_t oldest = ring.published > TickRing::kSize ? ring.published - TickRing::kSize : 0;
+    uint32_t chosen = oldest;
+    for (uint32_t k = ring.published; k > oldest; --k) {
+        if (SampleTime(ring.records[(k - 1) % TickRing::kSize].startSample) <= now) {
+            chosen = k - 1;
+            break;
+        }
+    }
+    const PlayerInfo& record = ring.records[chosen % TickRing::kSize];
+    // A row started since the last call if any tick in between began one.
+    bool rowStarted = false;
+    for (uint32_t k = chosen + 1; k > oldest; --k) {
+        const PlayerInfo& tick = ring.records[(k - 1) % TickRing::kSize];
+        if (ring.handedAny && tick.tickNumber <= ring.lastTickHanded) {
+            break;
+        }
+        rowStarted = rowStarted || tick.newRowFlag != 0;
+    }
+    kit.record = record;
+    kit.record.newRowFlag = rowStarted ? 1 : 0;
+    ring.lastTickHanded = record.tickNumber;
+    ring.handedAny = true;
+}
+
+// With a device: the start of the first published tick after the clock's time, or a
+// millisecond from now if the device thread has not rendered it yet.
+int64_t NextTickStartOnDevice() {
+    TickRing& ring = Ring();
+    const int64_t now = ClockNow();
+    const std::lock_guard<std::mutex> guard(ring.lock);
+    const uint32_t oldest = ring.published > TickRing::kSize ? ring.published - TickRing::kSize : 0;
+    for (uint32_t k = oldest; k < ring.published; ++k) {
+        const int64_t start = SampleTime(ring.records[k % TickRing::kSize].startSample);
+        if (start > now) {
+            return start;
+        }
+    }
+    return now + 70 * int64_t{ClockRate()} / 1000;
 }
 
 } // namespace
 
-void SetAudioSink(AudioSink sink) { kit.sink = sink; }
+void SetAudioSink(AudioSink sink) {
+    kit.sink = sink;
+}
 
 void SoundCatchUp() {
-    if (!kit.playing || CurrentClockSource() == ClockSource::Device) {
+    if (!kit.playing || DeviceDrivesTicks()) {
         return;
     }
     const int64_t now = ClockNow();
@@ -80,6 +183,10 @@ void SoundWaitNextTick() {
         ClockWaitRetrace();
         return;
     }
+    if (DeviceDrivesTicks()) {
+        ClockWaitUntil(NextTickStartOnDevice());
+        return;
+    }
     SoundCatchUp();
     ClockWaitUntil(SampleTime(kit.player->NextTickStartSample()));
     SoundCatchUp();
@@ -89,7 +196,9 @@ void SoundSetDefaults() {
     kit.settings = SoundSettings{};
 }
 
-bool SoundConfigScreen() { return true; }
+bool SoundConfigScreen() {
+    return true;
+}
 
 void SoundInit() {
     kit.initialised = true;
@@ -100,8 +209,12 @@ void SoundInit() {
     }
 }
 
-int SoundCurrentDevice() { return kit.device; }
-const SoundSettings& SoundCurrentSettings() { return kit.settings; }
+int SoundCurrentDevice() {
+    return kit.device;
+}
+const SoundSettings& SoundCurrentSettings() {
+    return kit.settings;
+}
 
 ModuleHandle SoundLoadModule(const char* fileName) {
     if (!kit.player) {
@@ -125,22 +238,35 @@ void SoundPlayModule(ModuleHandle module, int /*effectChannels*/) {
     kit.playing = true;
     kit.rowStarted = false;
     kit.appliedGain = static_cast<float>(kit.deviceVolume) / 64.0F;
-    const ClockSource source =
-        CurrentClockSource() == ClockSource::Virtual ? ClockSource::Virtual
-        : SoundDeviceOpen()                          ? ClockSource::Device
-                                                     : ClockSource::WallClock;
+    const ClockSource source = CurrentClockSource() == ClockSource::Virtual ? ClockSource::Virtual
+                               : SoundDeviceOpen()                          ? ClockSource::Device
+                                                   : ClockSource::WallClock;
     ClockReset(source, kit.settings.mixingRate);
+    if (source == ClockSource::Device) {
+        TickRing& ring = Ring();
+        ring.published = 0;
+        ring.handedAny = false;
+        kit.pending = {};
+        kit.pendingOffset = 0;
+        // The largest tick (tempo 32) fits, so that the device thread never allocates.
+        kit.scaled.reserve(static_cast<size_t>(kit.settings.mixingRate) / 4 + 64);
+        StartSoundDevice(FillDevice);
+        return;
+    }
     SoundCatchUp();
 }
 
 void SoundStopModule(ModuleHandle /*module*/) {
     if (kit.playing) {
+        PauseSoundDevice();
         kit.player->Stop();
         kit.playing = false;
     }
 }
 
-void SoundFreeModule(ModuleHandle /*module*/) { kit.player.reset(); }
+void SoundFreeModule(ModuleHandle /*module*/) {
+    kit.player.reset();
+}
 
 void SoundClose() {
     SoundStopModule(1);
@@ -148,11 +274,19 @@ void SoundClose() {
     kit.initialised = false;
 }
 
-void SetDeviceVolume(int /*device*/, uint8_t volume) { kit.deviceVolume = std::min<uint8_t>(volume, 64); }
-uint8_t DeviceVolume() { return kit.deviceVolume; }
+void SetDeviceVolume(int /*device*/, uint8_t volume) {
+    kit.deviceVolume = std::min<uint8_t>(volume, 64);
+}
+uint8_t DeviceVolume() {
+    return kit.deviceVolume;
+}
 
 const PlayerInfo* GetPlayerInfo() {
     if (!kit.playing) {
+        return &kit.record;
+    }
+    if (DeviceDrivesTicks()) {
+        TakeRecordFromRing();
         return &kit.record;
     }
     SoundCatchUp();
