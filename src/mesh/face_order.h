@@ -1,0 +1,36 @@
+// The painter's order of the mesh: the per-frame pipeline that transforms the vertices,
+// computes the environment-map coordinates and sorts the faces far to near, and the
+// facing test that skips faces turned away from the viewer.
+#pragma once
+
+#include <cstdint>
+
+#include "mesh/mesh_buffers.h"
+
+// Rotates, projects and translates the mesh into ViewVertices, rebuilds EnvCoords with
+// the radius, gives every face its depth key (the sum of its vertices' view z) and sorts
+// FaceOrder so that entries 0 to FaceCount - 1 run from the farthest face to the nearest.
+void TransformMesh(int16_t radius);
+
+// Sorts entries lo to hi (both included, within the 1400 entries) by descending key:
+// Hoare partitions around the first entry's key, the upper part sorted before the lower.
+// Equal keys end in the order this scheme leaves them, which decides which of two
+// equally deep faces is painted last.
+void SortFaces(FaceOrderEntry* entries, int16_t lo, int16_t hi);
+
+// The z of the cross product of the edges 1-2 and 1-3 on the screen, in 16-bit
+// arithmetic that wraps; negative when the corners run anticlockwise on the screen, and
+// only such faces are drawn.
+int16_t FaceWinding(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3);
+
+// A face at one place of the painting order, with its corners a, b, c.
+struct SortedFace {
+    uint16_t vertex[3]; // vertex numbers, counting from 1
+    int16_t x[3];       // screen x and y of the corners (low 16 bits of the view values)
+    int16_t y[3];
+    // True when the face turns toward the viewer (its winding is negative).
+    bool FacesViewer() const;
+};
+
+// The face at sorted position (counting from 1) of FaceOrder after TransformMesh.
+SortedFace FaceAtPosition(int32_t position);
