@@ -326,6 +326,10 @@ TEST(TriangleFillers, RandomTrianglesMatchTheReferencePixelForPixel) {
     };
     const Page source = PatternSource();
     std::mt19937 random(11);
+    Page background(kBlock);
+    for (auto& b : background) {
+        b = static_cast<uint8_t>(random());
+    }
     for (const RangeCase& c : {RangeCase{"small, on the screen", 0, 60, 0, 300, 300},
                                RangeCase{"large, around the screen", -200, 520, 0, 319, 200},
                                RangeCase{"texture outside the picture", -50, 370, -400, 700, 200},
@@ -334,10 +338,6 @@ TEST(TriangleFillers, RandomTrianglesMatchTheReferencePixelForPixel) {
         for (int i = 0; i < c.count; ++i) {
             const Triangle triangle =
                 RandomTriangle(random, c.screenLow, c.screenHigh, c.texLow, c.texHigh);
-            Page background(kBlock);
-            for (auto& b : background) {
-                b = static_cast<uint8_t>(random());
-            }
             Page mapped = background;
             Page mappedExpected = background;
             Map(triangle, source, mapped);
