@@ -8,7 +8,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unistd.h>
 
+#include "platform/config_screen.h"
 #include "platform/music_clock.h"
 #include "platform/program_end.h"
 #include "platform/sound_device.h"
@@ -197,7 +199,12 @@ void SoundSetDefaults() {
 }
 
 bool SoundConfigScreen() {
-    return true;
+    // Headless runs have no device to choose; without a terminal nobody could choose.
+    if (CurrentClockSource() == ClockSource::Virtual || isatty(STDIN_FILENO) == 0 ||
+        isatty(STDOUT_FILENO) == 0) {
+        return true;
+    }
+    return RunConfigScreen(kit.settings);
 }
 
 void SoundInit() {
