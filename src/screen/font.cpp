@@ -72,3 +72,12 @@ int16_t DrawText(int16_t x, int16_t y, std::string_view text) {
     }
     return sum;
 }
+
+void SetTextColours(PaletteBytes& palette, uint8_t dark, uint8_t middle, uint8_t light) {
+    const uint8_t levels[3] = {dark, middle, light};
+    for (size_t i = 0; i < 3; ++i) {
+        for (size_t component = 0; component < 3; ++component) {
+            palette[(253 + i) * 3 + component] = levels[i];
+        }
+    }
+}

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "screen/pages.h"
+
 // Rows 0 to 49 of the 320-pixel-wide font picture (16,000 bytes).
 extern uint8_t* FontImage;
 void AllocateFontImage();
@@ -28,3 +30,6 @@ void DrawGlyph(int16_t x, int16_t y, char letter);
 int16_t DrawText(int16_t x, int16_t y, std::string_view text);
 // The advance width of one character, as DrawText adds it.
 int16_t CharacterWidth(char character);
+
+// Sets all three components of the text colours 253, 254 and 255 of the palette.
+void SetTextColours(PaletteBytes& palette, uint8_t dark, uint8_t middle, uint8_t light);

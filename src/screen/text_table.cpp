@@ -65,6 +65,9 @@ constinit const std::array<TextEntry, kTextEntryCount> TextTable = {
 };
 
 std::string_view TextEntryText(uint16_t k) {
-    const TextEntry& entry = TextTable.at(size_t{k} - 1);
+    if (k < 1 || k > kTextEntryCount) {
+        return {};
+    }
+    const TextEntry& entry = TextTable[size_t{k} - 1];
     return {reinterpret_cast<const char*>(entry.data() + 1), entry[0]};
 }

@@ -24,5 +24,6 @@ using TextEntry = std::array<uint8_t, kTextEntryBytes>;
 
 extern const std::array<TextEntry, kTextEntryCount> TextTable;
 
-// The characters of entry k (1 to 79).
+// The characters of entry k (1 to 79). A number outside the table reads as an empty
+// entry, so a scene that runs on past its last word draws nothing more.
 std::string_view TextEntryText(uint16_t k);
