@@ -4,6 +4,13 @@
 // it drops by one if above 0; a note started on the tick (not under tone portamento)
 // sets it to the channel volume; otherwise a volume set on the tick lowers it to that
 // volume if it was above. The record holds bar * global volume / 64.
+//
+// The channel volume comes from the row's events (note, volume column, instrument,
+// cuts). Volume slides are read from a second libxmp context that plays the same song
+// in lockstep, cheaply (8 kHz mono), with its global-volume commands removed and every
+// sample looped: there libxmp's channel volume is the plain channel volume, neither
+// scaled by the global volume (which libxmp applies twice to a volume column in files
+// from Scream Tracker) nor zeroed when a sample without loop runs out.
 #include "platform/tick_player.h"
 
 #include <algorithm>
@@ -15,6 +22,49 @@ constexpr uint8_t kEffectTonePorta = 0x03;
 constexpr uint8_t kEffectTonePortaVolSlide = 0x05;
 constexpr uint8_t kEffectExtended = 0x0e;
 constexpr uint8_t kNoteCut = 0x81;
+constexpr uint8_t kEffectGlobalVolume = 0x10;
+constexpr uint8_t kEffectVolumeSlide = 0x0a;
+constexpr uint8_t kEffectVibratoVolSlide = 0x06;
+constexpr uint8_t kEffectRetrig = 0x1b;
+constexpr int kVolumeContextRate = 8000; // the lowest rate libxmp plays at
+
+// The effects that change the channel volume from tick to tick.
+bool IsVolumeSlide(uint8_t effect) {
+    return effect == kEffectVolumeSlide || effect == kEffectVibratoVolSlide ||
+           effect == kEffectTonePortaVolSlide || effect == kEffectRetrig;
+}
+
+bool HasVolumeSlide(const xmp_event& event) {
+    return IsVolumeSlide(event.fxt) || IsVolumeSlide(event.f2t);
+}
+
+// Prepares the volume context's copy of the song: no global-volume commands, every
+// sample looped.
+void PrepareVolumeSong(xmp_module& mod) {
+    for (int t = 0; t < mod.trk; ++t) {
+        xmp_track* track = mod.xxt[t];
+        if (track == nullptr) {
+            continue;
+        }
+        for (int r = 0; r < track->rows; ++r) {
+            xmp_event& event = track->event[r];
+            if (event.fxt == kEffectGlobalVolume) {
+                event.fxt = event.fxp = 0;
+            }
+            if (event.f2t == kEffectGlobalVolume) {
+                event.f2t = event.f2p = 0;
+            }
+        }
+    }
+    for (int i = 0; i < mod.smp; ++i) {
+        xmp_sample& sample = mod.xxs[i];
+        if ((sample.flg & XMP_SAMPLE_LOOP) == 0 && sample.len > 0) {
+            sample.flg |= XMP_SAMPLE_LOOP;
+            sample.lps = 0;
+            sample.lpe = sample.len;
+        }
+    }
+}
 
 bool IsTonePorta(const xmp_event& event) {
     return event.fxt == kEffectTonePorta || event.fxt == kEffectTonePortaVolSlide ||
@@ -44,11 +94,13 @@ int NoteCutTick(const xmp_event& event) {
 
 struct TickPlayer::State {
     xmp_context context = nullptr;
+    xmp_context volumeContext = nullptr; // the lockstep copy that shows plain volumes
     bool loaded = false;
     bool playing = false;
     int channelCount = 0;
     PlayerInfo info;
     xmp_frame_info frame{};
+    xmp_frame_info volumeFrame{};
     std::array<int, kMaxChannels> bar{};       // unscaled bar, 0 to 64
     std::array<int, kMaxChannels> volume{};    // channel volume as the bar sees it
     std::array<bool, kMaxChannels> hasVoice{}; // a note has sounded on the channel
@@ -58,14 +110,17 @@ struct TickPlayer::State {
 
 TickPlayer::TickPlayer() : state_(std::make_unique<State>()) {
     state_->context = xmp_create_context();
+    state_->volumeContext = xmp_create_context();
 }
 
 TickPlayer::~TickPlayer() {
     Stop();
     if (state_->loaded) {
         xmp_release_module(state_->context);
+        xmp_release_module(state_->volumeContext);
     }
     xmp_free_context(state_->context);
+    xmp_free_context(state_->volumeContext);
 }
 
 bool TickPlayer::IsLoaded() const {
@@ -82,6 +137,7 @@ bool TickPlayer::Load(const char* path, std::string& error) {
     }
     if (s.loaded) {
         xmp_release_module(s.context);
+        xmp_release_module(s.volumeContext);
         s.loaded = false;
     }
     xmp_test_info test{};
@@ -90,10 +146,7 @@ bool TickPlayer::Load(const char* path, std::string& error) {
         error = std::string("cannot open module file ") + path;
         return false;
     }
-    // libxmp names the format after the tracker that made it.
-    const std::string type = test.type;
-    if (tested != 0 || (type.find("Scream Tracker 3") == std::string::npos &&
-                        type.find("S3M") == std::string::npos)) {
+    if (tested != 0) {
         error = std::string(path) + " is not an S3M module";
         return false;
     }
@@ -101,9 +154,24 @@ bool TickPlayer::Load(const char* path, std::string& error) {
         error = std::string("cannot load module ") + path;
         return false;
     }
-    s.loaded = true;
     xmp_module_info moduleInfo{};
     xmp_get_module_info(s.context, &moduleInfo);
+    // The test names only the loader ("Scream Tracker 3"); the loaded module's type
+    // says which format it really was ("Scream Tracker 3.20 S3M").
+    if (std::string(moduleInfo.mod->type).find("S3M") == std::string::npos) {
+        xmp_release_module(s.context);
+        error = std::string(path) + " is not an S3M module";
+        return false;
+    }
+    if (xmp_load_module(s.volumeContext, const_cast<char*>(path)) != 0) {
+        xmp_release_module(s.context);
+        error = std::string("cannot load module ") + path;
+        return false;
+    }
+    xmp_module_info volumeInfo{};
+    xmp_get_module_info(s.volumeContext, &volumeInfo);
+    PrepareVolumeSong(*volumeInfo.mod);
+    s.loaded = true;
     s.channelCount = std::min(moduleInfo.mod->chn, kMaxChannels);
     s.instrumentVolume.fill(64);
     for (int i = 0; i < moduleInfo.mod->ins && i < 256; ++i) {
@@ -125,6 +193,12 @@ bool TickPlayer::Start(int rate, bool stereo, std::string& error) {
         error = "cannot start the player at " + std::to_string(rate) + " Hz";
         return false;
     }
+    if (xmp_start_player(s.volumeContext, kVolumeContextRate, XMP_FORMAT_MONO) != 0) {
+        xmp_end_player(s.context);
+        error = "cannot start the player";
+        return false;
+    }
+    xmp_set_player(s.volumeContext, XMP_PLAYER_INTERP, XMP_INTERP_NEAREST);
     s.playing = true;
     s.info = PlayerInfo{};
     s.info.channelCount = static_cast<uint16_t>(s.channelCount);
@@ -139,6 +213,7 @@ bool TickPlayer::Start(int rate, bool stereo, std::string& error) {
 void TickPlayer::Stop() {
     if (state_->playing) {
         xmp_end_player(state_->context);
+        xmp_end_player(state_->volumeContext);
         state_->playing = false;
     }
 }
@@ -147,7 +222,11 @@ const PlayerInfo& TickPlayer::RenderTick() {
     State& s = *state_;
     xmp_play_frame(s.context);
     xmp_get_frame_info(s.context, &s.frame);
+    xmp_play_frame(s.volumeContext);
+    xmp_get_frame_info(s.volumeContext, &s.volumeFrame);
     const xmp_frame_info& f = s.frame;
+    const xmp_frame_info& plain = s.volumeFrame;
+    const bool inStep = plain.pos == f.pos && plain.row == f.row && plain.frame == f.frame;
 
     PlayerInfo& info = s.info;
     // A row starts on its first tick; the sound kit gathers the flag between calls.
@@ -171,12 +250,6 @@ const PlayerInfo& TickPlayer::RenderTick() {
         const xmp_channel_info& channel = f.channel_info[c];
         const xmp_event& event = channel.event;
         ChannelInfo& out = info.channels[c];
-
-        // The raw channel volume: libxmp reports it scaled by the global volume.
-        int heard = channel.volume;
-        if (global > 0 && global < 64) {
-            heard = std::min(64, (heard * 64 + global - 1) / global);
-        }
 
         bool noteStarted = false;
         bool volumeSet = false;
@@ -207,10 +280,15 @@ const PlayerInfo& TickPlayer::RenderTick() {
             volumeSet = true;
             newVolume = 0;
         }
-        // Volume slides and other effects: follow the player while a voice sounds.
-        if (!noteStarted && !volumeSet && heard > 0 && heard != newVolume) {
-            volumeSet = true;
-            newVolume = heard;
+        // A volume slide moves the volume tick by tick: read it from the plain context.
+        if (inStep && HasVolumeSlide(event) && !volumeSet) {
+            const int slid = plain.channel_info[c].volume;
+            if (noteStarted) {
+                newVolume = slid;
+            } else if (slid != newVolume) {
+                volumeSet = true;
+                newVolume = slid;
+            }
         }
         newVolume = std::clamp(newVolume, 0, 64);
         s.volume[c] = newVolume;
