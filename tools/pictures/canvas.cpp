@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-Rgb Mix(Rgb a, Rgb b, double t) { return a + (b - a) * t; }
+Rgb Mix(Rgb a, Rgb b, double t) {
+    return a + (b - a) * t;
+}
 
 Rgb Screen(Rgb a, Rgb b) {
     return {1 - (1 - a.r) * (1 - b.r), 1 - (1 - a.g) * (1 - b.g), 1 - (1 - a.b) * (1 - b.b)};
@@ -14,7 +16,9 @@ double Field::Clamped(int x, int y) const {
     return At(std::clamp(x, 0, width - 1), std::clamp(y, 0, height - 1));
 }
 
-double Clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
+double Clamp01(double v) {
+    return std::clamp(v, 0.0, 1.0);
+}
 
 double SmoothStep(double edge0, double edge1, double v) {
     const double t = Clamp01((v - edge0) / (edge1 - edge0));
@@ -48,7 +52,9 @@ int Wrapped(int v, int period) {
     return m < 0 ? m + period : m;
 }
 
-double Fade(double t) { return t * t * t * (t * (t * 6 - 15) + 10); }
+double Fade(double t) {
+    return t * t * t * (t * (t * 6 - 15) + 10);
+}
 
 } // namespace
 
@@ -145,8 +151,8 @@ void AddStars(Canvas& canvas, uint32_t seed, double density, double brightness) 
             const double power = HashUnit(x, y, seed + 1);
             const double level = brightness * (0.25 + 0.75 * power * power);
             const double hue = HashUnit(x, y, seed + 2);
-            const Rgb tint = Ramp({{0, {0.7, 0.8, 1.0}}, {0.6, {1, 1, 1}}, {1, {1.0, 0.85, 0.7}}},
-                                  hue);
+            const Rgb tint =
+                Ramp({{0, {0.7, 0.8, 1.0}}, {0.6, {1, 1, 1}}, {1, {1.0, 0.85, 0.7}}}, hue);
             canvas.At(x, y) = Screen(canvas.At(x, y), tint * level);
             if (power > 0.85) {
                 // A bright star gets a small cross of light.
@@ -155,8 +161,7 @@ void AddStars(Canvas& canvas, uint32_t seed, double density, double brightness) 
                     const double fall = level * 0.5 / k;
                     const int points[4][2] = {{x - k, y}, {x + k, y}, {x, y - k}, {x, y + k}};
                     for (const auto& p : points) {
-                        if (p[0] >= 0 && p[0] < canvas.width && p[1] >= 0 &&
-                            p[1] < canvas.height) {
+                        if (p[0] >= 0 && p[0] < canvas.width && p[1] >= 0 && p[1] < canvas.height) {
                             canvas.At(p[0], p[1]) = Screen(canvas.At(p[0], p[1]), tint * fall);
                         }
                     }

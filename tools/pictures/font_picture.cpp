@@ -118,10 +118,10 @@ IndexedPicture MakeFontPicture() {
         for (int x = 0; x < art.width; ++x) {
             const double fx = x;
             const double fy = y + kGlyphRows;
-            const double p = std::sin(fx * 0.045) + std::sin(fy * 0.09 + fx * 0.02) +
-                             std::sin(std::sqrt((fx - 200) * (fx - 200) + (fy - 60) * (fy - 60)) *
-                                      0.08) +
-                             std::sin(std::sqrt((fx - 60) * (fx - 60) + fy * fy) * 0.06);
+            const double p =
+                std::sin(fx * 0.045) + std::sin(fy * 0.09 + fx * 0.02) +
+                std::sin(std::sqrt((fx - 200) * (fx - 200) + (fy - 60) * (fy - 60)) * 0.08) +
+                std::sin(std::sqrt((fx - 60) * (fx - 60) + fy * fy) * 0.06);
             const double t = 0.5 + 0.5 * std::sin(p * 1.3);
             Rgb colour = Ramp({{0, {0.02, 0.0, 0.08}},
                                {0.35, {0.35, 0.05, 0.45}},

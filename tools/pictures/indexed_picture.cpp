@@ -13,7 +13,9 @@
 
 namespace {
 
-uint8_t ToByte(double v) { return static_cast<uint8_t>(std::lround(Clamp01(v) * 255.0)); }
+uint8_t ToByte(double v) {
+    return static_cast<uint8_t>(std::lround(Clamp01(v) * 255.0));
+}
 
 [[noreturn]] void Fail(const char* what) {
     std::fprintf(stderr, "make_pictures: %s\n", what);
@@ -41,8 +43,7 @@ IndexedPicture Quantise(const Canvas& canvas, const QuantiseRules& rules) {
     liq_attr* attr = liq_attr_create();
     liq_set_max_colors(attr, colours);
     liq_set_speed(attr, 1);
-    liq_image* image =
-        liq_image_create_rgba(attr, rgba.data(), canvas.width, canvas.height, 0);
+    liq_image* image = liq_image_create_rgba(attr, rgba.data(), canvas.width, canvas.height, 0);
     if (rules.blackAtZero) {
         liq_image_add_fixed_color(image, liq_color{0, 0, 0, 255});
     }
@@ -105,8 +106,7 @@ std::vector<uint8_t> EncodeGif(const IndexedPicture& picture) {
     }
     ColorMapObject* map = GifMakeMapObject(256, table);
     if (EGifPutScreenDesc(gif, picture.width, picture.height, 8, 0, map) == GIF_ERROR ||
-        EGifPutImageDesc(gif, 0, 0, picture.width, picture.height, false, nullptr) ==
-            GIF_ERROR) {
+        EGifPutImageDesc(gif, 0, 0, picture.width, picture.height, false, nullptr) == GIF_ERROR) {
         Fail("cannot write the GIF descriptors");
     }
     std::vector<GifPixelType> row(static_cast<size_t>(picture.width));

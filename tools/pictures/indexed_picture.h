@@ -12,7 +12,7 @@
 struct IndexedPicture {
     int width = 320;
     int height = 200;
-    std::vector<uint8_t> pixels;       // one colour index per pixel, row after row
+    std::vector<uint8_t> pixels;        // one colour index per pixel, row after row
     std::array<uint8_t, 768> colours{}; // 256 x red, green, blue (8-bit)
 };
 

@@ -14,8 +14,7 @@ int main(int argc, char** argv) {
     for (const PictureFile& file : kPictureFiles) {
         const IndexedPicture picture = file.make();
         if (!WriteBytes(outDir + "/" + file.name, EncodeGif(picture))) {
-            std::fprintf(stderr, "make_pictures: cannot write %s/%s\n", outDir.c_str(),
-                         file.name);
+            std::fprintf(stderr, "make_pictures: cannot write %s/%s\n", outDir.c_str(), file.name);
             return 1;
         }
         if (argc == 4) {

@@ -130,8 +130,7 @@ IndexedPicture MakePanelPicture() {
             const double rr = std::round(hy);
             const double fq = q - rq;
             const double fr = hy - rr;
-            const double hexDistance =
-                std::max({std::abs(fq), std::abs(fr), std::abs(fq + fr)});
+            const double hexDistance = std::max({std::abs(fq), std::abs(fr), std::abs(fq + fr)});
             const double line = SmoothStep(0.42, 0.5, hexDistance);
             colour = colour + Rgb{0.05, 0.3, 0.38} * (line * 0.55);
 
@@ -139,10 +138,9 @@ IndexedPicture MakePanelPicture() {
             const int edge = std::min({x, y, 319 - x, 199 - y});
             if (edge < 14) {
                 const double shine = Fractal(x * 0.05, y * 0.05, 3, 43);
-                Rgb brass = Ramp({{0, {0.35, 0.18, 0.05}},
-                                  {0.5, {0.85, 0.6, 0.25}},
-                                  {1, {1.0, 0.9, 0.6}}},
-                                 0.3 + 0.5 * shine + 0.2 * (1 - edge / 14.0));
+                Rgb brass =
+                    Ramp({{0, {0.35, 0.18, 0.05}}, {0.5, {0.85, 0.6, 0.25}}, {1, {1.0, 0.9, 0.6}}},
+                         0.3 + 0.5 * shine + 0.2 * (1 - edge / 14.0));
                 if (edge < 3) {
                     const bool lit = (x < 3 || y < 3) && !(319 - x < 3 || 199 - y < 3);
                     brass = lit ? Mix(brass, Rgb{1, 0.97, 0.85}, 0.6) : brass * 0.45;
@@ -191,8 +189,8 @@ IndexedPicture MakePanelPicture() {
                 const double across = (r - 56) / 16.0; // 0 inner, 1 outer
                 const double facing = std::cos(angle + kPi * 0.75);
                 const double profile = std::sin(across * kPi);
-                const double light = Clamp01(0.45 + 0.4 * facing * (across - 0.5) * 2 +
-                                             0.35 * profile);
+                const double light =
+                    Clamp01(0.45 + 0.4 * facing * (across - 0.5) * 2 + 0.35 * profile);
                 colour = Ramp({{0, {0.05, 0.05, 0.1}},
                                {0.45, {0.45, 0.55, 0.75}},
                                {0.8, {0.85, 0.9, 1.0}},
@@ -239,10 +237,9 @@ IndexedPicture MakeTitlePicture() {
                                                                 (d > sunR ? 1 : 0)));
                 if (d < sunR) {
                     const double s = (y - (sunY - sunR)) / (2 * sunR);
-                    Rgb sun = Ramp({{0, {1.0, 0.97, 0.55}},
-                                    {0.45, {1.0, 0.65, 0.2}},
-                                    {1, {0.95, 0.15, 0.55}}},
-                                   s);
+                    Rgb sun = Ramp(
+                        {{0, {1.0, 0.97, 0.55}}, {0.45, {1.0, 0.65, 0.2}}, {1, {0.95, 0.15, 0.55}}},
+                        s);
                     // Horizontal cuts that widen toward the bottom.
                     const double band = y - (sunY - 6);
                     if (band > 0) {
@@ -255,9 +252,9 @@ IndexedPicture MakeTitlePicture() {
                     colour = sun;
                 }
                 // Mountain silhouettes in front of the sun.
-                const double ridge =
-                    horizon - 4 - 22 * std::pow(Fractal(x * 0.02, 3.5, 5, 71), 2.2) *
-                                      (0.35 + 0.65 * SmoothStep(0, 110, std::abs(x - 160.0)));
+                const double ridge = horizon - 4 -
+                                     22 * std::pow(Fractal(x * 0.02, 3.5, 5, 71), 2.2) *
+                                         (0.35 + 0.65 * SmoothStep(0, 110, std::abs(x - 160.0)));
                 if (y > ridge) {
                     const double rim = std::exp(-(y - ridge) / 2.0);
                     colour = Rgb{0.04, 0.01, 0.1} + Rgb{0.9, 0.3, 0.6} * (rim * 0.6);
@@ -275,8 +272,8 @@ IndexedPicture MakeTitlePicture() {
                     std::exp(-lineZ / (gz * 0.06 + 0.02)) * SmoothStep(0, 14, y - horizon);
                 const double fade = SmoothStep(0, 25, y - horizon);
                 colour = Rgb{0.03, 0.0, 0.08} + Rgb{0.1, 0.0, 0.15} * fade;
-                colour = Screen(colour, Rgb{1.0, 0.25, 0.8} * (std::max(glowX, glowZ) *
-                                                               (0.35 + 0.65 * fade)));
+                colour = Screen(colour, Rgb{1.0, 0.25, 0.8} *
+                                            (std::max(glowX, glowZ) * (0.35 + 0.65 * fade)));
                 // The sun's reflection: a soft streak of rippled light.
                 const double reflect = std::exp(-std::abs(x - sunX) / 16.0) *
                                        (0.5 + 0.5 * std::sin(y * 2.1)) * (1 - fade * 0.7);
