@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -26,8 +27,10 @@ std::vector<SeenFrame>& RecordedFrames() {
     return frames;
 }
 
-void RecordFrame(uint32_t retrace, const uint8_t* /*pixels*/, const ColourTableBytes& colours) {
-    RecordedFrames().push_back(SeenFrame{retrace, colours, DeviceVolume()});
+void RecordFrame(uint32_t retrace, const uint8_t* pixels, const ColourTableBytes& colours) {
+    const auto lit = static_cast<uint32_t>(
+        std::count_if(pixels, pixels + kScreenBytes, [](uint8_t p) { return p != 0; }));
+    RecordedFrames().push_back(SeenFrame{retrace, colours, DeviceVolume(), lit});
 }
 
 nlohmann::json ReadReport() {
@@ -44,9 +47,10 @@ nlohmann::json ReadReport() {
 } // namespace
 
 std::string SaveSyncSong(const std::string& name, const std::vector<int>& rowsPerPosition,
-                         const std::vector<SyncNote>& notes) {
+                         const std::vector<SyncNote>& notes, uint8_t speed) {
     s3m::Module song;
     song.name = name;
+    song.initialSpeed = speed;
     song.channelCount = 8;
     song.instruments.push_back(
         s3m::Instrument::Pcm16("beat", s3m::SquareWave16(64, 4096)).LoopAll());

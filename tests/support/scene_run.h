@@ -18,15 +18,16 @@ struct SyncNote {
 
 // Writes a song of eight channels whose positions play one pattern each, with the
 // given number of rows (a pattern break ends a shorter one), and the sync notes on
-// channel index 7; returns the file's path.
+// channel index 7, at the given speed (ticks per row, tempo 125); returns the file's path.
 std::string SaveSyncSong(const std::string& name, const std::vector<int>& rowsPerPosition,
-                         const std::vector<SyncNote>& notes);
+                         const std::vector<SyncNote>& notes, uint8_t speed = 6);
 
 // One delivered frame: what the screen showed at that retrace.
 struct SeenFrame {
     uint32_t retrace;
     ColourTableBytes colours;
     uint8_t deviceVolume;
+    uint32_t litPixels; // pixels of the visible screen that are not colour 0
 };
 
 // A word as the report keeps it.
