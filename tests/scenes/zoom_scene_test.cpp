@@ -15,6 +15,7 @@
 #include "intro/report.h"
 #include "platform/frame_sink.h"
 #include "platform/platform.h"
+#include "platform/program_end.h"
 #include "platform/sound_kit.h"
 #include "platform/video.h"
 #include "s3m/s3m_writer.h"
@@ -124,6 +125,7 @@ class ZoomSceneTest : public ::testing::Test {
 
         PlatformOptions options;
         options.headless = true;
+        options.pressEscAt = 20000; // a scene that never ends is stopped by Esc
         StartPlatform(options);
         ClearReport();
         MusicInfo = PlayerInfo{};
@@ -140,10 +142,25 @@ class ZoomSceneTest : public ::testing::Test {
         SoundStopModule(MusicModule);
         ReleaseMusic(MusicModule);
         SoundClose();
+        SetVideoMode(kTextMode);
         StopPlatform();
         WorkPage2 = nullptr;
+        MusicInfo = PlayerInfo{};
+        BeatLevel = 0;
+        MusicModule = 0;
+        ClearReport();
         std::filesystem::current_path(previous_);
         std::filesystem::remove_all(folder_);
+    }
+
+    // False if the scene did not end by itself.
+    static bool RunScene() {
+        try {
+            ZoomScene();
+        } catch (const ProgramEnd&) {
+            return false;
+        }
+        return true;
     }
 
     std::vector<uint8_t> page_;
@@ -182,7 +199,7 @@ TEST_F(ZoomSceneTest, ZoomsFlashesAndFadesBothHalves) {
     PollMusic();
     ASSERT_GT(MusicInfo.row, 2);
     SetFrameSink(RecordFrame);
-    ZoomScene();
+    ASSERT_TRUE(RunScene());
     SetFrameSink(nullptr);
 
     const auto& frames = Frames();
@@ -263,7 +280,7 @@ TEST_F(ZoomSceneTest, ZoomsFlashesAndFadesBothHalves) {
 }
 
 TEST_F(ZoomSceneTest, ReportsItsStartAndEnd) {
-    ZoomScene();
+    ASSERT_TRUE(RunScene());
     const auto path = std::filesystem::current_path() / "report.json";
     ASSERT_TRUE(WriteReport(path.string(), 0));
     std::ifstream in(path);
