@@ -3,6 +3,7 @@
 // sees at each retrace must be what the virtual clock shows at that retrace, and what the
 // device plays must be the song's audio, sample for sample.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -47,7 +48,8 @@ struct Seen {
 } // namespace
 
 TEST(SoundDevice, RetracesSeeTheVirtualTimelineAndTheDevicePlaysTheSong) {
-    const auto folder = std::filesystem::temp_directory_path() / "intro_sound_device_test";
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("intro_sound_device_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const std::string songPath = WriteBeatSong(folder);
     const std::string diskPath = (folder / "device.raw").string();
