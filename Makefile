@@ -67,5 +67,11 @@ fuzz-run: fuzz
 bench: build
 	$(BUILD)/benchmarks
 
+# Regenerates the shipped data files from their generators under tools/.
+assets: configure
+	cmake --build $(BUILD) -j $(JOBS) --target make_pictures make_meshes
+	$(BUILD)/make_pictures assets
+	$(BUILD)/make_meshes assets
+
 clean:
 	rm -rf $(BUILD) build-sanitize build-fuzz
