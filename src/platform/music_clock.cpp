@@ -5,7 +5,9 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/frame_sink.h"
 #include "platform/sound_device.h"
+#include "platform/video.h"
 
 namespace {
 
@@ -87,6 +89,11 @@ void ClockWaitUntil(int64_t time) {
     if (musicClock.source != ClockSource::Virtual) {
         SleepUntil(time);
     }
+    // The retraces passed while waiting showed the picture as it stands.
+    const auto passedTo = static_cast<uint32_t>(time / musicClock.rate);
+    for (uint32_t retrace = musicClock.retraceCount; retrace < passedTo; ++retrace) {
+        DeliverFrame(retrace, VideoMemory(), ColourTable());
+    }
     musicClock.now = time;
-    musicClock.retraceCount = static_cast<uint32_t>(time / musicClock.rate);
+    musicClock.retraceCount = passedTo;
 }

@@ -1,6 +1,7 @@
 // Platform start and stop: backends chosen from the options.
 #include "platform/platform.h"
 
+#include "platform/capture.h"
 #include "platform/console.h"
 #include "platform/music_clock.h"
 #include "platform/program_end.h"
@@ -18,6 +19,7 @@ PlatformOptions& Options() {
 
 // Before a fatal message: the sound stops and the screen returns to text mode.
 void FatalCleanup() {
+    EndProgressLine();
     SoundClose();
     SetVideoMode(kTextMode);
 }
@@ -29,7 +31,7 @@ const PlatformOptions& CurrentPlatformOptions() { return Options(); }
 void StartPlatform(const PlatformOptions& wanted) {
     PlatformOptions& stored = Options();
     stored = wanted;
-    if (!stored.recordPath.empty()) {
+    if (!stored.recordPath.empty() || !stored.screenshotAt.empty()) {
         stored.headless = true;
     }
     SetFatalCleanup(FatalCleanup);
@@ -41,9 +43,12 @@ void StartPlatform(const PlatformOptions& wanted) {
         }
     }
     ClockReset(stored.headless ? ClockSource::Virtual : ClockSource::WallClock, 44100);
+    StartCapture(stored);
 }
 
-void StopPlatform() {
+int StopPlatform(int exitCode) {
+    const int finalCode = FinishCapture(exitCode);
     SoundClose();
     CloseWindow();
+    return finalCode;
 }

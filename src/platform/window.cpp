@@ -5,6 +5,8 @@
 // never waits for the monitor: the retrace clock alone paces the show.
 #include "platform/window.h"
 
+#include "platform/capture.h"
+
 #include <SDL.h>
 #include <algorithm>
 #include <array>
@@ -408,6 +410,12 @@ void PumpWindowEvents(uint8_t& keyboardByte) {
             if (key == SDL_SCANCODE_F11 || (alt && key == SDL_SCANCODE_RETURN)) {
                 if (down && event.key.repeat == 0) {
                     SetFullscreen(!win.fullscreen);
+                }
+                break;
+            }
+            if (key == SDL_SCANCODE_F12) {
+                if (down && event.key.repeat == 0) {
+                    SaveWindowScreenshot();
                 }
                 break;
             }

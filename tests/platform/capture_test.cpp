@@ -1,0 +1,269 @@
+// Capture: every retrace of a run gives exactly one frame, the PNG files hold the
+// picture through the colour table, a folder recording and screenshots write the same
+// bytes for the same retrace, the audio lasts as long as the frames, and each failure
+// ends the program with one line and a non-zero exit code.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <png.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "platform/capture.h"
+#include "platform/platform.h"
+#include "platform/program_end.h"
+#include "platform/sound_device.h"
+#include "platform/sound_kit.h"
+#include "platform/video.h"
+#include "support/scene_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path FreshFolder(const std::string& name) {
+    const fs::path folder = fs::path(::testing::TempDir()) / name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+std::vector<char> FileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The colour table of the fixture: entry i is (i, 63 - i, 2 i) in 6-bit intensities,
+// so that every index shows as its own colour and the stretch to 8 bits is visible.
+std::array<uint8_t, 768> FixturePalette() {
+    std::array<uint8_t, 768> palette{};
+    for (int i = 0; i < 256; ++i) {
+        palette[i * 3] = static_cast<uint8_t>(i & 63);
+        palette[i * 3 + 1] = static_cast<uint8_t>((63 - i) & 63);
+        palette[i * 3 + 2] = static_cast<uint8_t>((2 * i) & 63);
+    }
+    return palette;
+}
+
+uint8_t Stretch(uint8_t v) {
+    return static_cast<uint8_t>((v << 2) | (v >> 4));
+}
+
+// Reads an RGB PNG; empty if it cannot.
+std::vector<uint8_t> ReadPng(const fs::path& path, int& width, int& height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
+        return {};
+    }
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0) {
+        return {};
+    }
+    width = static_cast<int>(image.width);
+    height = static_cast<int>(image.height);
+    return rgb;
+}
+
+// A short show on the virtual clock: at each retrace the screen is filled with the
+// retrace's number as colour index; in the middle a busy wait for the song's ticks
+// passes retraces 20 to 23 (or a little further) without WaitRetrace, showing colour
+// 200. Returns the retrace count; resumed is the first retrace drawn after the wait.
+uint32_t RunFixtureShow(const PlatformOptions& wanted, uint32_t retraces, uint32_t& resumed) {
+    const std::string song = SaveSyncSong("capture_song", {64, 64}, {{0, 0, 64}, {0, 8, 50}});
+    PlatformOptions options = wanted;
+    options.headless = true;
+    StartPlatform(options);
+    SoundSetDefaults();
+    SoundInit();
+    const ModuleHandle module = SoundLoadModule(song.c_str());
+    SoundPlayModule(module, 0);
+    SetVideoMode(kGraphicsMode);
+    const auto palette = FixturePalette();
+    WriteColourTable(palette.data());
+    while (RetraceCount() < retraces) {
+        const uint32_t retrace = RetraceCount();
+        if (retrace == 20) {
+            std::fill_n(VideoMemory(), kScreenBytes, uint8_t{200});
+            while (RetraceCount() < 24) {
+                SoundWaitNextTick();
+            }
+            resumed = RetraceCount();
+            continue;
+        }
+        std::fill_n(VideoMemory(), kScreenBytes, static_cast<uint8_t>(retrace));
+        WaitRetrace();
+    }
+    const uint32_t count = RetraceCount();
+    SoundStopModule(module);
+    SoundFreeModule(module);
+    SoundClose();
+    SetVideoMode(kTextMode);
+    EXPECT_EQ(StopPlatform(0), 0);
+    return count;
+}
+
+} // namespace
+
+TEST(Capture, FolderRecordingHasOneFramePerRetraceAndScreenshotsMatchIt) {
+    const fs::path recording = FreshFolder("capture_record");
+    const fs::path shots = FreshFolder("capture_shots");
+    PlatformOptions options;
+    options.recordPath = recording.string() + "/";
+    options.screenshotAt = {33, 0, 21, 7, 99999};
+    options.screenshotDir = shots.string();
+    uint32_t resumed = 0;
+    const uint32_t retraces = RunFixtureShow(options, 40, resumed);
+    ASSERT_GE(resumed, 24U);
+
+    // Frames 0 .. retraces - 1, nothing else but the audio.
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(recording)) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, size_t{retraces} + 1);
+    for (uint32_t r = 0; r < retraces; ++r) {
+        EXPECT_TRUE(fs::exists(recording / FrameFileName(r))) << r;
+    }
+    // The audio lasts exactly as long as the frames: retraces / 70 s of 16-bit stereo.
+    EXPECT_EQ(fs::file_size(recording / "audio.wav"), 44 + uint64_t{retraces} * 44100 / 70 * 4);
+
+    for (const uint32_t r : {0U, 7U, 21U, 33U}) {
+        const auto shot = FileBytes(shots / FrameFileName(r));
+        ASSERT_FALSE(shot.empty()) << r;
+        EXPECT_EQ(shot, FileBytes(recording / FrameFileName(r))) << "retrace " << r;
+    }
+    EXPECT_FALSE(fs::exists(shots / FrameFileName(99999)));
+
+    // What the pictures hold: the retrace's colour through the table, and the colour of
+    // the busy wait for the retraces it passed.
+    const auto palette = FixturePalette();
+    const std::pair<uint32_t, int> expected[] = {
+        {7, 7},    {19, 19},           {20, 200},
+        {23, 200}, {resumed - 1, 200}, {resumed, static_cast<int>(resumed)}};
+    for (const auto& [retrace, index] : expected) {
+        int width = 0;
+        int height = 0;
+        const auto rgb = ReadPng(recording / FrameFileName(retrace), width, height);
+        ASSERT_EQ(rgb.size(), size_t{kScreenBytes} * 3) << retrace;
+        EXPECT_EQ(width, kScreenWidth);
+        EXPECT_EQ(height, kScreenHeight);
+        for (const size_t pixel : {size_t{0}, size_t{kScreenBytes - 1}}) {
+            for (size_t c = 0; c < 3; ++c) {
+                EXPECT_EQ(rgb[pixel * 3 + c], Stretch(palette[index * 3 + c]))
+                    << "retrace " << retrace << " component " << c;
+            }
+        }
+    }
+}
+
+TEST(Capture, VideoHasOneFramePerRetraceAndAudioOfTheSameLength) {
+    if (std::system("command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null") != 0) {
+        GTEST_SKIP() << "ffmpeg is not installed";
+    }
+    const fs::path folder = FreshFolder("capture_video");
+    PlatformOptions options;
+    options.recordPath = (folder / "show.mp4").string();
+    uint32_t resumed = 0;
+    const uint32_t retraces = RunFixtureShow(options, 90, resumed);
+    ASSERT_TRUE(fs::exists(folder / "show.mp4"));
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 1U) << "the .part files are gone";
+
+    const std::string probe = "ffprobe -v error -count_frames -show_entries "
+                              "stream=codec_type,codec_name,width,height,nb_read_frames,duration "
+                              "-of compact=p=0:nk=1 '" +
+                              (folder / "show.mp4").string() + "'";
+    FILE* pipe = popen(probe.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    std::array<char, 256> buffer{};
+    while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), pipe) != nullptr) {
+        output += buffer.data();
+    }
+    pclose(pipe);
+    // One line per stream: h264|video|1280|960|duration|frames, then aac|audio|duration|...
+    unsigned videoFrames = 0;
+    double videoSeconds = 0;
+    double audioSeconds = 0;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> fields;
+        std::istringstream parts(line);
+        for (std::string field; std::getline(parts, field, '|');) {
+            fields.push_back(field);
+        }
+        if (fields.size() >= 6 && fields[0] == "h264") {
+            EXPECT_EQ(fields[2], "1280");
+            EXPECT_EQ(fields[3], "960");
+            videoSeconds = std::stod(fields[4]);
+            videoFrames = static_cast<unsigned>(std::stoul(fields[5]));
+        } else if (fields.size() >= 3 && fields[0] == "aac") {
+            audioSeconds = std::stod(fields[2]);
+        }
+    }
+    EXPECT_EQ(videoFrames, retraces) << output;
+    EXPECT_NEAR(videoSeconds, retraces / 70.0, 0.5 / 70) << output;
+    EXPECT_NEAR(audioSeconds, videoSeconds, 1.0 / 70) << output;
+}
+
+// Each failure: exactly one line of output and exit code 1, nothing left behind.
+TEST(Capture, FailuresSayOneLineAndExitNonZero) {
+    const fs::path folder = FreshFolder("capture_failures");
+    const fs::path plainFile = folder / "plain.txt";
+    std::ofstream(plainFile) << "not a folder";
+    const fs::path noPrograms = folder / "empty_path";
+    fs::create_directories(noPrograms);
+    const std::string intro = INTRO_EXE;
+    struct Case {
+        const char* name;
+        std::string command;
+        fs::path mustNotExist;
+    };
+    const Case cases[] = {
+        {"no ffmpeg on the PATH",
+         "/usr/bin/env PATH=" + noPrograms.string() + " " + intro + " --record " +
+             (folder / "show.mp4").string(),
+         folder / "show.mp4"},
+        {"recording folder under a file", intro + " --record " + plainFile.string() + "/frames/",
+         plainFile.string() + "/frames"},
+        {"video under a file", intro + " --record " + plainFile.string() + "/show.mp4",
+         plainFile.string() + "/show.mp4"},
+        {"screenshot folder under a file",
+         intro + " --screenshot-at 5 " + plainFile.string() + "/shots/",
+         plainFile.string() + "/shots"},
+        {"screenshot retraces that are no numbers",
+         intro + " --screenshot-at 5,x " + (folder / "shots").string() + "/", folder / "shots"},
+    };
+    for (const Case& c : cases) {
+        const std::string command = c.command + " 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::vector<std::string> lines;
+        std::array<char, 512> buffer{};
+        while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), pipe) != nullptr) {
+            lines.emplace_back(buffer.data());
+        }
+        const int status = pclose(pipe);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.name;
+        ASSERT_EQ(lines.size(), 1U) << c.name;
+        EXPECT_EQ(lines[0].rfind("intro: ", 0), 0U) << c.name << ": " << lines[0];
+        EXPECT_FALSE(fs::exists(c.mustNotExist)) << c.name;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << c.name;
+        }
+    }
+    std::ofstream(plainFile).flush();
+}
