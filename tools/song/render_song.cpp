@@ -54,7 +54,9 @@ void WriteWave(const std::string& path, const std::vector<int16_t>& audio) {
     }
 }
 
-double Decibels(double level) { return level > 0.0 ? 20.0 * std::log10(level) : -999.0; }
+double Decibels(double level) {
+    return level > 0.0 ? 20.0 * std::log10(level) : -999.0;
+}
 
 } // namespace
 
@@ -107,8 +109,8 @@ int main(int argc, char** argv) {
                     Decibels(rms / 32768.0));
         total += s.samples;
     }
-    std::printf("length %.2f s, peak %d (%.1f dBFS)\n", static_cast<double>(total) / kRate,
-                peak, Decibels(peak / 32768.0));
+    std::printf("length %.2f s, peak %d (%.1f dBFS)\n", static_cast<double>(total) / kRate, peak,
+                Decibels(peak / 32768.0));
     if (argc == 3) {
         WriteWave(argv[2], audio);
     }

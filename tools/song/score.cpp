@@ -126,8 +126,8 @@ class PatternWriter {
                 Volume(row, channel, std::atoi(token.c_str() + 1));
             } else if (token != ".") {
                 const size_t colon = token.find(':');
-                const int v = colon == std::string::npos ? volume
-                                                         : std::atoi(token.c_str() + colon + 1);
+                const int v =
+                    colon == std::string::npos ? volume : std::atoi(token.c_str() + colon + 1);
                 Note(row, channel, Semitones(token.substr(0, colon)) + transpose, instrument, v);
             }
             ++row;
@@ -136,8 +136,7 @@ class PatternWriter {
 
     // Drum steps, one character a row, repeated over `count` rows from `row`: 'X' loud,
     // 'x' normal, 'o' soft, 'g' ghost, '.' nothing.
-    void Steps(int channel, uint8_t instrument, int row, int count, const char* steps,
-               int normal) {
+    void Steps(int channel, uint8_t instrument, int row, int count, const char* steps, int normal) {
         const std::string pattern(steps);
         for (int i = 0; i < count; ++i) {
             const char step = pattern[i % pattern.size()];
@@ -174,8 +173,7 @@ class PatternWriter {
 
     // A bar of bass from a template: 'R' the root, 'O' an octave up, 'F' the fifth, '^' a
     // cut, '.' the note goes on.
-    void BassBar(int row, const Chord& chord, const char* steps, uint8_t instrument,
-                 int volume) {
+    void BassBar(int row, const Chord& chord, const char* steps, uint8_t instrument, int volume) {
         const int root = Semitones(chord.root);
         for (int i = 0; steps[i] != 0; ++i) {
             switch (steps[i]) {
@@ -198,8 +196,8 @@ class PatternWriter {
     }
 
     // The chord's tones climbing over `count` rows, a new note every `step` rows.
-    void Arpeggio(int channel, uint8_t instrument, int row, int count, int step,
-                  const Chord& chord, int octaves, int volume) {
+    void Arpeggio(int channel, uint8_t instrument, int row, int count, int step, const Chord& chord,
+                  int octaves, int volume) {
         std::vector<int> tones;
         for (int octave = 0; octave < octaves; ++octave) {
             for (const char* name : chord.pad) {
@@ -591,10 +589,9 @@ s3m::Module ComposeSong() {
     song.pan = {7, 8, 10, 7, 3, 12, 6, 8, 8, 10, 7, 5};
 
     const SynthSample samples[] = {
-        MakeKick(),     MakeSnare(),    MakeClap(),     MakeClosedHat(),  MakeOpenHat(),
-        MakeCrash(),    MakeBass(),     MakeSubBass(),  MakeWarmPad(),    MakeDarkPad(),
-        MakeLead(),     MakePluck(),    MakeBell(),     MakeRiser(),      MakeImpact(),
-        MakeSyncSilence(),
+        MakeKick(), MakeSnare(),   MakeClap(),    MakeClosedHat(),   MakeOpenHat(), MakeCrash(),
+        MakeBass(), MakeSubBass(), MakeWarmPad(), MakeDarkPad(),     MakeLead(),    MakePluck(),
+        MakeBell(), MakeRiser(),   MakeImpact(),  MakeSyncSilence(),
     };
     for (const SynthSample& sample : samples) {
         song.instruments.push_back(ToInstrument(sample));

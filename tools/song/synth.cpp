@@ -75,7 +75,9 @@ const std::vector<double>& SineTable() {
 }
 
 // Sine of a whole-number phase on the loop grid: exact and periodic.
-double GridSine(uint64_t phase) { return SineTable()[phase % kLoopLength]; }
+double GridSine(uint64_t phase) {
+    return SineTable()[phase % kLoopLength];
+}
 
 // Sine of a phase in cycles, interpolated from the table (for swept oscillators).
 double CycleSine(double cycles) {
@@ -148,10 +150,11 @@ void FadeTail(std::vector<double>& signal, size_t length) {
     }
 }
 
-double Seconds(size_t n, uint32_t rate) { return static_cast<double>(n) / rate; }
+double Seconds(size_t n, uint32_t rate) {
+    return static_cast<double>(n) / rate;
+}
 
-SynthSample OneShot(const char* name, std::vector<double> signal, uint32_t rate,
-                    uint8_t volume) {
+SynthSample OneShot(const char* name, std::vector<double> signal, uint32_t rate, uint8_t volume) {
     FadeTail(signal, rate / 200);
     SynthSample s;
     s.name = name;
@@ -167,8 +170,7 @@ SynthSample OneShot(const char* name, std::vector<double> signal, uint32_t rate,
 // cycles per kLoopLength samples.
 SynthSample Tonal(const char* name, const std::vector<uint32_t>& cycles, int harmonics,
                   uint32_t attack, uint32_t loop,
-                  const std::function<double(size_t, int, double)>& amplitude,
-                  uint8_t volume) {
+                  const std::function<double(size_t, int, double)>& amplitude, uint8_t volume) {
     const uint32_t length = attack + loop;
     std::vector<double> signal(length, 0.0);
     std::vector<double> gains(harmonics + 1);
@@ -318,7 +320,9 @@ SynthSample MakeClosedHat() {
     return OneShot("closed hat", Hat(0.03, 0.12, 0x4A7C1u), kDrumRate, 40);
 }
 
-SynthSample MakeOpenHat() { return OneShot("open hat", Hat(0.22, 0.55, 0x4A70Eu), kDrumRate, 36); }
+SynthSample MakeOpenHat() {
+    return OneShot("open hat", Hat(0.22, 0.55, 0x4A70Eu), kDrumRate, 36);
+}
 
 SynthSample MakeCrash() {
     const size_t length = kDrumRate * 14 / 10;
@@ -364,8 +368,7 @@ SynthSample MakeSubBass() {
 SynthSample MakeWarmPad() {
     // Three saws a cycle apart per loop, gently filtered; the attack swells in 0.3 s.
     const uint32_t attack = 10048;
-    const std::vector<uint32_t> cycles = {kCyclesPerLoop - 1, kCyclesPerLoop,
-                                          kCyclesPerLoop + 1};
+    const std::vector<uint32_t> cycles = {kCyclesPerLoop - 1, kCyclesPerLoop, kCyclesPerLoop + 1};
     return Tonal(
         "warm pad", cycles, 24, attack, kLoopLength,
         [](size_t, int k, double t) {
@@ -378,8 +381,7 @@ SynthSample MakeWarmPad() {
 SynthSample MakeDarkPad() {
     // Odd harmonics only, a hollow and darker tone, detuned wider.
     const uint32_t attack = 12032;
-    const std::vector<uint32_t> cycles = {kCyclesPerLoop - 2, kCyclesPerLoop,
-                                          kCyclesPerLoop + 1};
+    const std::vector<uint32_t> cycles = {kCyclesPerLoop - 2, kCyclesPerLoop, kCyclesPerLoop + 1};
     return Tonal(
         "dark pad", cycles, 15, attack, kLoopLength,
         [](size_t, int k, double t) {

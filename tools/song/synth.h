@@ -10,7 +10,7 @@
 
 // One synthesised sample, ready for the module: 16-bit signed mono.
 struct SynthSample {
-    std::string name;         // up to 27 characters
+    std::string name; // up to 27 characters
     std::vector<int16_t> data;
     bool looped = false;
     uint32_t loopStart = 0;   // in samples
