@@ -46,13 +46,15 @@ TEST(ContentCheck, GeneratorsRebuildTheShippedFilesByteForByte) {
     fs::remove_all(folder);
 }
 
-TEST(ContentCheck, ShippedPicturesMeshesAndObjectPass) {
+TEST(ContentCheck, ShippedFilesPass) {
     const std::vector<Verdict> verdicts =
         CheckDataFolder(std::string(INTRO_SOURCE_DIR) + "/assets");
     int checked = 0;
     for (const Verdict& verdict : verdicts) {
-        if (verdict.file == "vurider.s3m") {
-            continue; // the song has a test of its own
+        const bool songNotShippedYet = verdict.file == "vurider.s3m" &&
+                                       verdict.problems == std::vector<std::string>{"missing"};
+        if (songNotShippedYet) {
+            continue;
         }
         ++checked;
         std::string problems;
@@ -61,7 +63,7 @@ TEST(ContentCheck, ShippedPicturesMeshesAndObjectPass) {
         }
         EXPECT_TRUE(verdict.Passed()) << verdict.file << ": " << problems;
     }
-    EXPECT_EQ(checked, 8);
+    EXPECT_GE(checked, 8);
 }
 
 // A small picture of the given height filled with one colour index.
