@@ -202,17 +202,31 @@ TEST_F(BeatWords, EndsOnlyAtABeatAtRowFortySixOrLaterOfPositionThreeOrOn) {
     EXPECT_EQ(end.row, 52);
 }
 
-TEST_F(BeatWords, WordsPastTheTableDrawNothing) {
-    // A song that never gives the end beat: the scene runs on past entry 79 and must
-    // neither read past the table nor draw anything more.
+TEST_F(BeatWords, WordsPastTheTableReadAsEmpty) {
+    // Loud beats every two rows keep the level up through position 2, so the scene
+    // draws a word every third frame and runs far past entry 79 before the end beat.
     std::vector<SyncNote> notes;
     for (int row = 0; row < 64; row += 2) {
         notes.push_back({2, row, 64});
     }
-    SceneRun run(SaveSyncSong("beat_words_runaway", {1, 1, 64, 1}, notes), 2500);
+    notes.push_back({3, 48, 30});
+    SceneRun run(SaveSyncSong("beat_words_runaway", kShowLikePositions, notes));
     ShowPicture();
-    EXPECT_FALSE(run.Run(BeatWordsScene)); // ended by Esc
+    ASSERT_TRUE(run.Run(BeatWordsScene));
     const std::vector<ReportedWord> words = run.Words();
     ASSERT_GT(words.size(), 100U);
     EXPECT_GT(words.back().entry, 79);
+    EXPECT_EQ(words.back().position, 3);
+    EXPECT_EQ(words.back().row, 48);
+    // Past the table nothing more is drawn: from the first word past entry 79 on, the
+    // screen keeps the same pixels.
+    const auto pastTable = std::find_if(words.begin(), words.end(),
+                                        [](const ReportedWord& w) { return w.entry > 79; });
+    ASSERT_NE(pastTable, words.end());
+    const SeenFrame& first = run.FrameAt(pastTable->retrace);
+    for (const SeenFrame& frame : run.Frames()) {
+        if (frame.retrace >= pastTable->retrace) {
+            EXPECT_EQ(frame.screenHash, first.screenHash) << "retrace " << frame.retrace;
+        }
+    }
 }

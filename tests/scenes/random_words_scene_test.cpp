@@ -128,3 +128,16 @@ TEST_F(RandomWords, OnlyALevelOfExactlySixtyThreeIsAStrongBeat) {
         EXPECT_EQ(words[i].retrace, firstRetraceOfTick) << "word " << i + 1;
     }
 }
+
+TEST_F(RandomWords, AStartPastRowFortyEightStillShowsOneWord) {
+    SceneRun run(SaveSyncSong("random_words_late", {64}, {{0, 52, 64}}));
+    while (RetraceCount() < 420) { // row 50
+        WaitRetrace();
+    }
+    ASSERT_TRUE(run.Run(RandomWordsScene));
+    const std::vector<ReportedWord> words = run.Words();
+    ASSERT_EQ(words.size(), 1U);
+    EXPECT_EQ(words[0].entry, 37);
+    EXPECT_EQ(words[0].row, 52);
+    EXPECT_EQ(run.SceneEnd().row, 52); // already past 48: one poll and out
+}

@@ -30,7 +30,11 @@ std::vector<SeenFrame>& RecordedFrames() {
 void RecordFrame(uint32_t retrace, const uint8_t* pixels, const ColourTableBytes& colours) {
     const auto lit = static_cast<uint32_t>(
         std::count_if(pixels, pixels + kScreenBytes, [](uint8_t p) { return p != 0; }));
-    RecordedFrames().push_back(SeenFrame{retrace, colours, DeviceVolume(), lit});
+    uint64_t hash = 14695981039346656037ULL;
+    for (size_t i = 0; i < kScreenBytes; ++i) {
+        hash = (hash ^ pixels[i]) * 1099511628211ULL;
+    }
+    RecordedFrames().push_back(SeenFrame{retrace, colours, DeviceVolume(), lit, hash});
 }
 
 nlohmann::json ReadReport() {

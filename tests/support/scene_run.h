@@ -28,6 +28,7 @@ struct SeenFrame {
     ColourTableBytes colours;
     uint8_t deviceVolume;
     uint32_t litPixels; // pixels of the visible screen that are not colour 0
+    uint64_t screenHash; // FNV-1a of the visible screen: equal hashes, same picture
 };
 
 // A word as the report keeps it.
