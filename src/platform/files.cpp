@@ -11,7 +11,9 @@ void RunTimeError(uint16_t code) {
     FatalExit("Runtime error " + std::to_string(code), code);
 }
 
-DataFile::~DataFile() { Close(); }
+DataFile::~DataFile() {
+    Close();
+}
 
 uint16_t OpenErrorNumber(const char* name, int errnoValue) {
     switch (errnoValue) {
@@ -64,7 +66,9 @@ bool DataFile::Seek(uint32_t offset) {
     return file_ != nullptr && std::fseek(file_, static_cast<long>(offset), SEEK_SET) == 0;
 }
 
-bool DataFile::ReadByte(uint8_t& byte) { return Read(&byte, 1) == 1; }
+bool DataFile::ReadByte(uint8_t& byte) {
+    return Read(&byte, 1) == 1;
+}
 
 void DataFile::Close() {
     if (file_ != nullptr) {

@@ -5,7 +5,9 @@ namespace {
 FrameSink frameSink = nullptr;
 } // namespace
 
-void SetFrameSink(FrameSink sink) { frameSink = sink; }
+void SetFrameSink(FrameSink sink) {
+    frameSink = sink;
+}
 
 void DeliverFrame(uint32_t retrace, const uint8_t* pixels, const ColourTableBytes& colours) {
     if (frameSink != nullptr) {

@@ -8,3 +8,5 @@ inline constexpr uint8_t kEscMakeCode = 0x01;
 inline constexpr uint8_t kEscBreakCode = 0x81;
 
 uint8_t KeyboardByte();
+// Forgets the last byte: no key pressed (done when the platform starts).
+void ResetKeyboard();

@@ -14,5 +14,5 @@ uint32_t LargestFreeBlock() {
         return 0; // not a number: treat as no memory, so the check fails loudly
     }
     return value > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
-                                                          : static_cast<uint32_t>(value);
+                                                        : static_cast<uint32_t>(value);
 }

@@ -14,7 +14,7 @@ namespace {
 struct ClockState {
     ClockSource source = ClockSource::Virtual;
     int rate = 44100;
-    int64_t now = 0;          // the music time the intro lives at
+    int64_t now = 0;           // the music time the intro lives at
     uint32_t retraceCount = 0; // the retrace that now is at or after
     std::chrono::steady_clock::time_point wallStart{};
 };
@@ -47,7 +47,8 @@ void SleepUntil(int64_t time) {
         }
         const int64_t units = time - real;
         const int64_t micros = units * 1000000 / (70 * int64_t{musicClock.rate});
-        std::this_thread::sleep_for(std::chrono::microseconds(std::clamp<int64_t>(micros, 50, 2000)));
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(std::clamp<int64_t>(micros, 50, 2000)));
     }
 }
 
@@ -61,10 +62,18 @@ void ClockReset(ClockSource source, int rate) {
     musicClock.wallStart = std::chrono::steady_clock::now();
 }
 
-ClockSource CurrentClockSource() { return musicClock.source; }
-int ClockRate() { return musicClock.rate; }
-int64_t ClockNow() { return musicClock.now; }
-uint32_t ClockRetraceCount() { return musicClock.retraceCount; }
+ClockSource CurrentClockSource() {
+    return musicClock.source;
+}
+int ClockRate() {
+    return musicClock.rate;
+}
+int64_t ClockNow() {
+    return musicClock.now;
+}
+uint32_t ClockRetraceCount() {
+    return musicClock.retraceCount;
+}
 
 uint32_t ClockWaitRetrace() {
     int64_t base = musicClock.now;

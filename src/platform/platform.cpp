@@ -3,6 +3,7 @@
 
 #include "platform/capture.h"
 #include "platform/console.h"
+#include "platform/keyboard.h"
 #include "platform/music_clock.h"
 #include "platform/program_end.h"
 #include "platform/sound_kit.h"
@@ -26,7 +27,9 @@ void FatalCleanup() {
 
 } // namespace
 
-const PlatformOptions& CurrentPlatformOptions() { return Options(); }
+const PlatformOptions& CurrentPlatformOptions() {
+    return Options();
+}
 
 void StartPlatform(const PlatformOptions& wanted) {
     PlatformOptions& stored = Options();
@@ -35,6 +38,7 @@ void StartPlatform(const PlatformOptions& wanted) {
         stored.headless = true;
     }
     SetFatalCleanup(FatalCleanup);
+    ResetKeyboard();
     if (!stored.headless) {
         std::string why;
         if (!WindowAvailable(why)) {

@@ -8,9 +8,13 @@ namespace {
 CleanupHook fatalCleanup = nullptr;
 } // namespace
 
-void SetFatalCleanup(CleanupHook hook) { fatalCleanup = hook; }
+void SetFatalCleanup(CleanupHook hook) {
+    fatalCleanup = hook;
+}
 
-void EndProgram(int exitCode) { throw ProgramEnd{exitCode}; }
+void EndProgram(int exitCode) {
+    throw ProgramEnd{exitCode};
+}
 
 void FatalExit(std::string_view message, int exitCode) {
     if (fatalCleanup != nullptr) {

@@ -22,7 +22,9 @@ uint8_t keyboardByte = 0;
 
 } // namespace
 
-uint8_t* VideoMemory() { return videoWindow.data(); }
+uint8_t* VideoMemory() {
+    return videoWindow.data();
+}
 
 void WriteColourTable(const uint8_t* palette) {
     for (size_t i = 0; i < colourTable.size(); ++i) {
@@ -30,7 +32,9 @@ void WriteColourTable(const uint8_t* palette) {
     }
 }
 
-const ColourTableBytes& ColourTable() { return colourTable; }
+const ColourTableBytes& ColourTable() {
+    return colourTable;
+}
 
 void SetVideoMode(uint16_t mode) {
     const uint8_t number = static_cast<uint8_t>(mode);
@@ -45,11 +49,27 @@ void SetVideoMode(uint16_t mode) {
     }
 }
 
-uint16_t VideoMode() { return videoMode; }
+uint16_t VideoMode() {
+    return videoMode;
+}
 
-uint32_t RetraceCount() { return ClockRetraceCount(); }
+uint32_t RetraceCount() {
+    return ClockRetraceCount();
+}
 
-uint8_t KeyboardByte() { return keyboardByte; }
+uint8_t KeyboardByte() {
+    // The scripted Esc is held from its retrace on, also while the intro waits for a
+    // tick rather than a retrace (WaitForRow).
+    const PlatformOptions& options = CurrentPlatformOptions();
+    if (options.pressEscAt >= 0 && ClockRetraceCount() >= options.pressEscAt) {
+        keyboardByte = kEscMakeCode;
+    }
+    return keyboardByte;
+}
+
+void ResetKeyboard() {
+    keyboardByte = 0;
+}
 
 void WaitRetrace() {
     // The frame of retrace n is the picture the intro drew after retrace n began: it is
