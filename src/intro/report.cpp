@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "intro/music.h"
+#include "platform/overlay.h"
 #include "platform/video.h"
 
 namespace {
@@ -73,6 +74,7 @@ nlohmann::json MomentJson(const Moment& m) {
 } // namespace
 
 void ReportSceneStart(const char* scene) {
+    SetOverlayScene(scene);
     if (report.sceneCount < kMaxScenes) {
         report.scenes[report.sceneCount++] = SceneRecord{scene, Now(), Moment{}, false};
     }

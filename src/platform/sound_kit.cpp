@@ -302,3 +302,5 @@ const PlayerInfo* GetPlayerInfo() {
     kit.rowStarted = false;
     return &kit.record;
 }
+
+const PlayerInfo& LastPlayerInfo() { return kit.record; }

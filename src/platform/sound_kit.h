@@ -41,3 +41,5 @@ void SetDeviceVolume(int device, uint8_t volume);
 uint8_t DeviceVolume();
 // The record of the tick playing at the current music time, refreshed by each call.
 const PlayerInfo* GetPlayerInfo();
+// The record the last GetPlayerInfo call handed out (for the window's overlay).
+const PlayerInfo& LastPlayerInfo();

@@ -6,6 +6,7 @@
 #include "platform/window.h"
 
 #include "platform/capture.h"
+#include "platform/overlay.h"
 
 #include <SDL.h>
 #include <algorithm>
@@ -247,6 +248,14 @@ void SetFullscreen(bool on) {
 
 } // namespace
 
+uint8_t PcKeyboardByte(int scancode, bool down) {
+    const uint8_t make = MakeCode(static_cast<SDL_Scancode>(scancode));
+    if (make == 0) {
+        return 0;
+    }
+    return down ? make : static_cast<uint8_t>(make | 0x80);
+}
+
 bool WindowAvailable(std::string& why) {
     if (win.videoReady) {
         return true;
@@ -385,6 +394,8 @@ void PresentWindow(const uint8_t* pixels, const ColourTableBytes& colours) {
     } else {
         SDL_RenderCopy(win.renderer, win.picture, nullptr, &target);
     }
+    OverlayNoteRetrace();
+    DrawOverlay(win.renderer, target);
     SDL_RenderPresent(win.renderer);
 }
 
@@ -413,15 +424,20 @@ void PumpWindowEvents(uint8_t& keyboardByte) {
                 }
                 break;
             }
+            if (key == SDL_SCANCODE_F1) {
+                if (down && event.key.repeat == 0) {
+                    ToggleOverlay();
+                }
+                break;
+            }
             if (key == SDL_SCANCODE_F12) {
                 if (down && event.key.repeat == 0) {
                     SaveWindowScreenshot();
                 }
                 break;
             }
-            const uint8_t make = MakeCode(key);
-            if (make != 0) {
-                keyboardByte = down ? make : static_cast<uint8_t>(make | 0x80);
+            if (const uint8_t byte = PcKeyboardByte(key, down); byte != 0) {
+                keyboardByte = byte;
             }
             break;
         }

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/capture.h"
@@ -28,7 +29,9 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path FreshFolder(const std::string& name) {
-    const fs::path folder = fs::path(::testing::TempDir()) / name;
+    // One folder per process: test runs in parallel must not share it.
+    const fs::path folder =
+        fs::path(::testing::TempDir()) / (name + "_" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;
@@ -77,7 +80,8 @@ std::vector<uint8_t> ReadPng(const fs::path& path, int& width, int& height) {
 // passes retraces 20 to 23 (or a little further) without WaitRetrace, showing colour
 // 200. Returns the retrace count; resumed is the first retrace drawn after the wait.
 uint32_t RunFixtureShow(const PlatformOptions& wanted, uint32_t retraces, uint32_t& resumed) {
-    const std::string song = SaveSyncSong("capture_song", {64, 64}, {{0, 0, 64}, {0, 8, 50}});
+    const std::string song = SaveSyncSong("capture_song_" + std::to_string(::getpid()), {64, 64},
+                                          {{0, 0, 64}, {0, 8, 50}});
     PlatformOptions options = wanted;
     options.headless = true;
     StartPlatform(options);
