@@ -69,9 +69,10 @@ bench: build
 
 # Regenerates the shipped data files from their generators under tools/.
 assets: configure
-	cmake --build $(BUILD) -j $(JOBS) --target make_pictures make_meshes
+	cmake --build $(BUILD) -j $(JOBS) --target make_pictures make_meshes make_song
 	$(BUILD)/make_pictures assets
 	$(BUILD)/make_meshes assets
+	$(BUILD)/make_song assets/vurider.s3m
 
 clean:
 	rm -rf $(BUILD) build-sanitize build-fuzz

@@ -228,7 +228,7 @@ void Hit(PatternWriter& p, int row, int loudness) {
 void GrooveDrums(PatternWriter& p, int from, int count, int loudness) {
     p.Steps(kKickChannel, kKick, from, count, "x...x...x...x...", loudness);
     p.Steps(kSnareChannel, kClap, from, count, "....x.......x...", loudness * 3 / 4);
-    p.Steps(kHatChannel, kClosedHat, from, count, "g.x.g.x.g.x.g.xg", loudness / 2);
+    p.Steps(kHatChannel, kClosedHat, from, count, "g.x.g.x.g.x.g.xg", loudness * 2 / 3);
 }
 
 // Orders 0 and 1: a climbing arpeggio, one note a row as the picture grows, over a
@@ -327,7 +327,7 @@ void GreetingsGroove(s3m::Pattern& pattern) {
     // Eleven quick word beats (rows 0 to 20) finish the greetings, with a roll of snares
     // under them; then the page stands while the groove goes on; row 48 ends the scene.
     p.Steps(kKickChannel, kKick, 0, 48, "x...x...x...x...", 58);
-    p.Steps(kHatChannel, kClosedHat, 0, 48, "g.x.g.x.g.x.g.xg", 29);
+    p.Steps(kHatChannel, kClosedHat, 0, 48, "g.x.g.x.g.x.g.xg", 38);
     for (int row = 0; row <= 20; row += 2) {
         p.Sync(row, 31);
         const bool clap = row % 8 == 4;
@@ -358,11 +358,11 @@ void GreetingsGroove(s3m::Pattern& pattern) {
 // Orders 4 and 5: the breakdown under the flight, short patterns so the flight is cut.
 void BreakdownA(s3m::Pattern& pattern) {
     PatternWriter p(pattern);
-    p.PadChord(0, kDm, kWarmPad, 26);
-    p.PadChord(16, kBb, kWarmPad, 26);
-    p.Note(0, kBassChannel, kDm.root, kSubBass, 48);
-    p.Note(16, kBassChannel, kBb.root, kSubBass, 48);
-    p.Steps(kHatChannel, kClosedHat, 0, 32, "..g.", 36);
+    p.PadChord(0, kDm, kWarmPad, 17);
+    p.PadChord(16, kBb, kWarmPad, 17);
+    p.Note(0, kBassChannel, kDm.root, kSubBass, 24);
+    p.Note(16, kBassChannel, kBb.root, kSubBass, 24);
+    p.Steps(kHatChannel, kClosedHat, 0, 32, "..o.", 30);
     p.Line(kArpChannel, kBell, 0,
            "A-5 . . . . . F-5 . . . E-5 . . . D-5 . "
            "F-5 . . . . . D-5 . . . A#4 . . . A-4 .",
@@ -373,11 +373,11 @@ void BreakdownA(s3m::Pattern& pattern) {
 
 void BreakdownB(s3m::Pattern& pattern) {
     PatternWriter p(pattern);
-    p.PadChord(0, kC, kWarmPad, 26);
-    p.PadChord(8, kE, kWarmPad, 26);
-    p.Note(0, kBassChannel, kC.root, kSubBass, 46);
-    p.Note(8, kBassChannel, kE.root, kSubBass, 46);
-    p.Steps(kHatChannel, kClosedHat, 0, 16, "..g.", 36);
+    p.PadChord(0, kC, kWarmPad, 17);
+    p.PadChord(8, kE, kWarmPad, 17);
+    p.Note(0, kBassChannel, kC.root, kSubBass, 24);
+    p.Note(8, kBassChannel, kE.root, kSubBass, 24);
+    p.Steps(kHatChannel, kClosedHat, 0, 16, "..o.", 30);
     p.Line(kArpChannel, kBell, 0, "G-5 . . E-5 . . C-5 . B-4 . . G#4 . . E-4 .", 30);
     p.Effect(15, kCymbalChannel, 'C', 0x00); // break: 16 rows
 }
@@ -389,14 +389,14 @@ void Darkening(s3m::Pattern& pattern) {
     const Chord bars[4] = {kDmLow, kBbLow, kGmLow, kELow};
     for (int bar = 0; bar < 4; ++bar) {
         const int row = bar * 16;
-        p.PadChord(row, bars[bar], kDarkPad, 34 - bar * 4);
-        p.Note(row, kBassChannel, bars[bar].root, kSubBass, 52 - bar * 3);
-        p.Note(row, kKickChannel, "C-4", kKick, 40);
-        p.Note(row + 3, kKickChannel, "C-4", kKick, 26);
+        p.PadChord(row, bars[bar], kDarkPad, 22 - bar * 3);
+        p.Note(row, kBassChannel, bars[bar].root, kSubBass, 30 - bar * 3);
+        p.Note(row, kKickChannel, "C-4", kKick, 34);
+        p.Note(row + 3, kKickChannel, "C-4", kKick, 20);
     }
-    p.PadRamp(1, 15, 33, 30);
-    p.PadRamp(17, 31, 29, 26);
-    p.PadRamp(33, 47, 25, 22);
+    p.PadRamp(1, 15, 22, 19);
+    p.PadRamp(17, 31, 19, 16);
+    p.PadRamp(33, 47, 16, 13);
     p.Line(kArpChannel, kBell, 0, "A-4:22 . . . . . . . . . . . F-4:18", -1);
     p.Line(kArpChannel, kBell, 32, "D-4:16 . . . . . . . . . . . A#3:14", -1);
     p.Note(31, kEffectChannel, "C-4", kRiser, 40);
@@ -420,7 +420,7 @@ void StrongBeats(s3m::Pattern& pattern) {
         p.Cut(row + 2, kBassChannel);
     }
     p.Steps(kSnareChannel, kClap, 0, 48, "........x.......", 42);
-    p.Steps(kHatChannel, kClosedHat, 0, 48, "g.x.g.x.g.x.g.xg", 30);
+    p.Steps(kHatChannel, kClosedHat, 0, 48, "g.x.g.x.g.x.g.xg", 38);
     p.PadChord(0, kAm, kDarkPad, 28);
     p.PadChord(32, kE, kDarkPad, 30);
     p.Line(kArpChannel, kPluck, 0,
@@ -451,10 +451,10 @@ void Drop(s3m::Pattern& pattern, bool second) {
     p.Steps(kCymbalChannel, kOpenHat, 2, 62, "....x...", 20);
     for (int bar = 0; bar < 4; ++bar) {
         const int row = bar * 16;
-        p.BassBar(row, bars[bar], "R^O^RO^OR^O^RO^O", kBass, 48);
-        p.PadChord(row, bars[bar], kWarmPad, 24);
-        p.Arpeggio(kArpChannel, kPluck, row, 16, 1, bars[bar], 2, 16);
-        p.Line(kLeadChannel, kLead, row, second ? kHookHigh[bar] : kHook[bar], 40);
+        p.BassBar(row, bars[bar], "R^O^RO^OR^O^RO^O", kBass, 52);
+        p.PadChord(row, bars[bar], kWarmPad, 19);
+        p.Arpeggio(kArpChannel, kPluck, row, 16, 1, bars[bar], 2, 18);
+        p.Line(kLeadChannel, kLead, row, second ? kHookHigh[bar] : kHook[bar], 46);
     }
     if (second) {
         for (int row = 56; row < 64; ++row) {
@@ -498,10 +498,10 @@ void Mirror(s3m::Pattern& pattern, int part) {
     }
     p.Steps(kKickChannel, kKick, 0, drumRows, "x.........x.....", 58);
     p.Steps(kSnareChannel, kSnare, 0, drumRows, "........x.......", 46);
-    p.Steps(kHatChannel, kClosedHat, 0, 64, "x.g.x.g.x.g.x.g.", 26);
+    p.Steps(kHatChannel, kClosedHat, 0, 64, "x.g.x.g.x.g.x.g.", 34);
     for (int bar = 0; bar < 4; ++bar) {
         const int row = bar * 16;
-        p.BassBar(row, bars[bar], "R.......R.O.R...", kBass, 46);
+        p.BassBar(row, bars[bar], "R.......R.O.R...", kBass, 40);
         p.PadChord(row, bars[bar], kWarmPad, 26);
     }
     p.Line(kArpChannel, kBell, 0,
@@ -538,7 +538,7 @@ void Outro(s3m::Pattern& pattern, int part) {
         for (int bar = 0; bar < 4; ++bar) {
             const int row = bar * 16;
             p.PadChord(row, bars[bar], kWarmPad, 28);
-            p.Note(row, kBassChannel, bars[bar].root, kSubBass, 42);
+            p.Note(row, kBassChannel, bars[bar].root, kSubBass, 28);
             p.Arpeggio(kArpChannel, kPluck, row, 16, 2, bars[bar], 2, 20);
             p.Note(row, kKickChannel, "C-4", kKick, 30);
         }
@@ -560,8 +560,8 @@ void Outro(s3m::Pattern& pattern, int part) {
         // The last chord, ringing out to silence.
         p.PadChord(0, kAm, kWarmPad, 30);
         p.PadRamp(1, 63, 30, 0);
-        p.Note(0, kBassChannel, "A-1", kSubBass, 44);
-        p.Ramp(kBassChannel, 1, 48, 44, 0);
+        p.Note(0, kBassChannel, "A-1", kSubBass, 30);
+        p.Ramp(kBassChannel, 1, 48, 30, 0);
         p.Arpeggio(kArpChannel, kPluck, 0, 24, 2, kAm, 3, 22);
         p.Line(kLeadChannel, kBell, 0, "A-5:30 . . . . . . . . . . . . . . . E-5:22", -1);
         p.Note(32, kLeadChannel, "A-4", kBell, 16);

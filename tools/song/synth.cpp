@@ -170,7 +170,8 @@ SynthSample OneShot(const char* name, std::vector<double> signal, uint32_t rate,
 // cycles per kLoopLength samples.
 SynthSample Tonal(const char* name, const std::vector<uint32_t>& cycles, int harmonics,
                   uint32_t attack, uint32_t loop,
-                  const std::function<double(size_t, int, double)>& amplitude, uint8_t volume) {
+                  const std::function<double(size_t, int, double)>& amplitude, uint8_t volume,
+                  double peak = 0.95) {
     const uint32_t length = attack + loop;
     std::vector<double> signal(length, 0.0);
     std::vector<double> gains(harmonics + 1);
@@ -200,7 +201,7 @@ SynthSample Tonal(const char* name, const std::vector<uint32_t>& cycles, int har
     }
     SynthSample s;
     s.name = name;
-    s.data = Quantise(signal, 0.95);
+    s.data = Quantise(signal, peak);
     s.looped = true;
     s.loopStart = attack;
     s.loopEnd = length;
@@ -236,7 +237,8 @@ std::vector<double> Hat(double decay, double seconds, uint32_t seed) {
     for (size_t n = 0; n < length; ++n) {
         const double t = Seconds(n, kDrumRate);
         filter.Run(0.6 * Metal(t) + 0.5 * noise.Next());
-        signal[n] = filter.High() * envelope;
+        const double x = 2.5 * filter.High() * envelope;
+        signal[n] = x / (1.0 + std::fabs(x));
         envelope *= fall;
     }
     return signal;
@@ -283,7 +285,9 @@ SynthSample MakeSnare() {
         const double t = Seconds(n, kDrumRate);
         const double body = 0.6 * CycleSine(183.0 * t) + 0.35 * CycleSine(331.0 * t);
         filter.Run(noise.Next());
-        signal[n] = body * tone + (filter.High() + 0.4 * filter.Band()) * rattle * 0.9;
+        // Driven into a soft clip: a fuller, louder crack for its peak.
+        const double x = 3.0 * (body * tone + (filter.High() + 0.4 * filter.Band()) * rattle * 0.9);
+        signal[n] = x / (1.0 + std::fabs(x));
         tone *= toneFall;
         rattle *= rattleFall;
     }
@@ -311,7 +315,8 @@ SynthSample MakeClap() {
             envelope = std::max(envelope, 0.8 * Exp(-(t - 0.033) / tailTau));
         }
         filter.Run(noise.Next());
-        signal[n] = filter.Band() * envelope;
+        const double x = 6.0 * filter.Band() * envelope;
+        signal[n] = x / (1.0 + std::fabs(x));
     }
     return OneShot("clap", signal, kDrumRate, 52);
 }
@@ -362,7 +367,8 @@ SynthSample MakeSubBass() {
     const std::vector<uint32_t> cycles = {kCyclesPerLoop};
     return Tonal(
         "sub bass", cycles, 3, 256, 1024,
-        [](size_t, int k, double) { return k == 1 ? 1.0 : (k == 2 ? 0.18 : 0.06); }, 64);
+        [](size_t, int k, double) { return k == 1 ? 1.0 : (k == 2 ? 0.18 : 0.06); }, 64,
+        0.55); // a pure tone carries far more power for its peak than the others
 }
 
 SynthSample MakeWarmPad() {
