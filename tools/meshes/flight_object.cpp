@@ -55,6 +55,33 @@ void AddWall(Builder& builder, Corner origin, Corner right, Corner down, int acr
     }
 }
 
+// A tilted cube floating in the hall, its corners rounded to 1/8 unit.
+void AddCube(FlightObject& object, std::array<double, 3> centre, double half, double turn,
+             double tilt, int16_t texture) {
+    const auto first = static_cast<uint16_t>(object.points.size());
+    for (int corner = 0; corner < 8; ++corner) {
+        const double x = (corner & 1) != 0 ? half : -half;
+        const double y = (corner & 2) != 0 ? half : -half;
+        const double z = (corner & 4) != 0 ? half : -half;
+        const double x1 = x * std::cos(turn) + z * std::sin(turn);
+        const double z1 = -x * std::sin(turn) + z * std::cos(turn);
+        const double y2 = y * std::cos(tilt) - z1 * std::sin(tilt);
+        const double z2 = y * std::sin(tilt) + z1 * std::cos(tilt);
+        const auto snap = [](double v) { return std::round(v * 8) / 8; };
+        object.points.push_back({snap(centre[0] + x1), snap(centre[1] + y2), snap(centre[2] + z2)});
+    }
+    const int sides[6][4] = {{2, 3, 1, 0}, {4, 5, 7, 6}, {6, 2, 0, 4},
+                             {1, 3, 7, 5}, {6, 7, 3, 2}, {0, 1, 5, 4}};
+    for (const auto& side : sides) {
+        TileFace face;
+        for (int corner : side) {
+            face.points.push_back(static_cast<uint16_t>(first + corner));
+        }
+        face.texture = texture;
+        object.faces.push_back(face);
+    }
+}
+
 void AppendNumber(std::string& text, double value) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.3f", value);
@@ -95,6 +122,18 @@ FlightObject MakeFlightObject() {
     AddWall(builder, {nx, ny, nz}, {0, 0, -1}, {0, -1, 0}, nz, ny); // right wall, x max
     AddWall(builder, {0, ny, 0}, {1, 0, 0}, {0, 0, 1}, nx, nz);     // ceiling, y max
     AddWall(builder, {0, 0, nz}, {1, 0, 0}, {0, 0, -1}, nx, nz);    // floor, y min
+    // Cubes floating beside the path: at least 25 units from it, 16 from every wall.
+    const struct {
+        std::array<double, 3> centre;
+        double turn, tilt;
+    } cubes[] = {
+        {{60, -30, 40}, 0.6, 0.3},   {{60, 20, 95}, 0.2, 0.7},   {{-22, 18, 60}, 0.9, 0.4},
+        {{-22, -35, 115}, 0.4, 0.9}, {{80, -35, 130}, 0.7, 0.2}, {{42, 16, 182}, 0.3, 0.5},
+        {{-20, -38, 8}, 0.8, 0.6},   {{45, 22, 0}, 0.5, 0.8},
+    };
+    for (const auto& cube : cubes) {
+        AddCube(builder.object, cube.centre, 8, cube.turn, cube.tilt, 1);
+    }
     return builder.object;
 }
 

@@ -295,10 +295,11 @@ IndexedPicture MakeTitlePicture() {
         }
     }
 
-    // The name in chrome, centred on (160, 50).
-    const double capHeight = 54;
-    const double capTop = 50 - capHeight / 2;
-    Field letters = RenderWord(kBoldFont, "VURIDER", 58, capHeight / 0.729, 1.0, 320, 200, 160,
+    // The name in chrome along the top, clear of the first title line that the words
+    // scene writes from row 40.
+    const double capHeight = 33;
+    const double capTop = 4;
+    Field letters = RenderWord(kBoldFont, "VURIDER", 44, capHeight / 0.729, 2.0, 320, 200, 160,
                                capTop + capHeight);
     Field outline = letters;
     for (int y = 0; y < 200; ++y) {
