@@ -4,6 +4,7 @@
 
 #include <png.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -80,7 +81,10 @@ bool ReadIndexedPng(const std::string& path, PngPicture& picture) {
 class PictureCommand : public ::testing::Test {
   protected:
     void SetUp() override {
-        folder_ = std::filesystem::path(::testing::TempDir()) / "picture_command";
+        // One folder per test: ctest runs the tests of this suite side by side.
+        folder_ = std::filesystem::path(::testing::TempDir()) /
+                  ("picture_command_" + std::to_string(::getpid()) + "_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(folder_);
         for (int y = 0; y < 200; ++y) {
             for (int x = 0; x < 320; ++x) {
