@@ -69,3 +69,11 @@ void TranslateMesh(MeshVertex* vertices, int16_t count, int32_t dx, int32_t dy, 
         v.z = Add32(v.z, dz);
     }
 }
+
+int16_t TurnAngle(int16_t angle, int16_t step) {
+    int16_t turned = Add16(angle, step);
+    if (turned > 1023) {
+        turned = Sub16(turned, 1023);
+    }
+    return turned;
+}

@@ -27,3 +27,7 @@ void ProjectMesh(MeshVertex* vertices, int16_t count, int shift, int32_t distanc
 
 // Adds the offsets to elements 0 to count - 1 (wrapping at 32 bits).
 void TranslateMesh(MeshVertex* vertices, int16_t count, int32_t dx, int32_t dy, int32_t dz);
+
+// Turns an angle on by step for the next frame: above 1023 it loses 1023, not 1024, so
+// every full turn the object comes round one unit further.
+int16_t TurnAngle(int16_t angle, int16_t step);

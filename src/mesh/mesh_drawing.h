@@ -1,0 +1,31 @@
+// The face loops of the two mesh scenes, after TransformMesh: the sorted faces from a
+// first position to FaceCount, far to near, each face turned toward the viewer filled
+// with its texture coordinates; and the fixed bump-picture coordinates of the vertices.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "screen/tex_coord.h"
+
+// Indexed by vertex number (1 to VertexCount; entry 0 carries nothing).
+extern std::array<TexCoord, 1401> BumpCoords;
+
+// Gives every vertex of the loaded mesh its place in the bump picture: with dx, dy, dz
+// its distances from the minima of x, y and z (each minimum taken from 0 downward,
+// 16-bit values), u is the whole square root of dx² + dz² and v that of dz² + dy².
+void BuildBumpCoords();
+
+// Fills each facing face from sorted position firstPosition (counting from 1) on twice:
+// with MapTriangle from the bump picture at BumpCoords, then with DisplaceTriangle from
+// the environment picture at EnvCoords, so the bump picture's pixels shift the
+// environment's texels sideways.
+void DrawBumpedMesh(int32_t firstPosition, const uint8_t* bumpPicture, const uint8_t* environment,
+                    uint8_t* page);
+
+// Fills each facing face from sorted position firstPosition on with MapTriangle from the
+// environment picture at EnvCoords.
+void DrawMirroredMesh(int32_t firstPosition, const uint8_t* environment, uint8_t* page);
+
+// The largest whole number whose square does not exceed n.
+uint32_t WholeSquareRoot(uint32_t n);
