@@ -7,7 +7,9 @@
 #include "mesh/mesh_buffers.h"
 #include "mesh/mesh_reader.h"
 #include "platform/files.h"
+#include "platform/platform.h"
 #include "platform/program_end.h"
+#include "platform/video.h"
 #include "support/mesh_file.h"
 
 namespace {
@@ -171,6 +173,22 @@ TEST_F(MeshReaderTest, MeshBeyondTheBuffersIsRefusedBeforeAnythingIsStored) {
         EXPECT_EQ(LoadMeshExitCode(WriteTempFile("refused.dat", c.bytes)), 201) << c.name;
         EXPECT_TRUE(SameMesh(before, CurrentMesh())) << c.name;
     }
+}
+
+TEST_F(MeshReaderTest, FailureReportsTheErrorInTextMode) {
+    PlatformOptions options;
+    options.headless = true;
+    StartPlatform(options);
+    SetVideoMode(kGraphicsMode);
+    const std::string path = WriteTempFile("refused2.dat", MeshFileBuilder{}.Number(0).bytes);
+    ::testing::internal::CaptureStdout();
+    const int exitCode = LoadMeshExitCode(path);
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    const uint16_t mode = VideoMode();
+    StopPlatform();
+    EXPECT_EQ(exitCode, 201);
+    EXPECT_EQ(printed, "Runtime error 201\n");
+    EXPECT_EQ(mode, kTextMode);
 }
 
 TEST(MeshScan, ReportsExtentsAndBrokenLimits) {

@@ -155,6 +155,16 @@ class MeshScenes : public ::testing::Test {
 // The fade-in: one retrace to black, then 65 levels of two retraces each.
 constexpr size_t kFadeRetraces = 131;
 
+// The first retrace of the fade-in: the first one after the poll that saw row 47 (the
+// retraces that pass while the scene waits for that row come before it).
+size_t FadeStart(const std::vector<MeshFrame>& frames, uint16_t position) {
+    size_t i = 0;
+    while (i < frames.size() && !(frames[i].position == position && frames[i].row == 47)) {
+        ++i;
+    }
+    return i;
+}
+
 std::vector<std::string> Names(const std::vector<ReportedMilestone>& milestones) {
     std::vector<std::string> names;
     for (const auto& m : milestones) {
@@ -170,10 +180,12 @@ TEST_F(MeshScenes, BumpObjectFadesInRisesFliesOutAndEndsAtPosition11) {
     std::vector<ReportedMilestone> milestones;
     const auto frames = RunScene(BumpObjectScene, "bump_rise",
                                  {64, 16, 1, 1, 1, 1, 1, 1, 1, 1, 64, 4}, &end, &milestones);
-    ASSERT_GT(frames.size(), kFadeRetraces + 68);
+    const size_t fade = FadeStart(frames, 0);
+    ASSERT_GT(frames.size(), fade + kFadeRetraces + 68);
 
     // No poll during the fade: the record stays at the row WaitForRow saw.
-    for (size_t i = 0; i < kFadeRetraces; ++i) {
+    for (size_t i = fade; i < fade + kFadeRetraces; ++i) {
+        EXPECT_EQ(frames[i].position, 0) << i;
         EXPECT_EQ(frames[i].row, 47) << i;
         EXPECT_EQ(frames[i].centreY, 300) << i;
     }
@@ -182,11 +194,12 @@ TEST_F(MeshScenes, BumpObjectFadesInRisesFliesOutAndEndsAtPosition11) {
     for (size_t i = 0; i < half.size(); ++i) {
         half[i] = static_cast<uint8_t>(Palette[i] * 32 / 64);
     }
-    EXPECT_EQ(frames[1 + 2 * 32 + 2].colours, half);
-    EXPECT_EQ(frames[kFadeRetraces].colours, Palette);
+    EXPECT_EQ(frames[fade + 1 + 2 * 32 + 2].colours, half);
+    EXPECT_EQ(frames[fade + kFadeRetraces].colours, Palette);
 
     // The rise: 300, 297, ..., 99 in 67 frames, then it stays until position 10.
-    const std::vector<MeshFrame> loop(frames.begin() + kFadeRetraces, frames.end());
+    const std::vector<MeshFrame> loop(frames.begin() + static_cast<ptrdiff_t>(fade + kFadeRetraces),
+                                      frames.end());
     for (size_t i = 0; i <= 67; ++i) {
         EXPECT_EQ(loop[i].centreY, 300 - 3 * static_cast<int>(i)) << i;
     }
@@ -225,8 +238,10 @@ TEST_F(MeshScenes, BumpObjectStartingAtPosition10JumpsToItsRowPlace) {
     std::vector<ReportedMilestone> milestones;
     const auto frames = RunScene(BumpObjectScene, "bump_jump",
                                  {1, 1, 1, 1, 1, 1, 1, 1, 1, 50, 64, 4}, nullptr, &milestones);
-    const std::vector<MeshFrame> loop(frames.begin() + kFadeRetraces, frames.end());
-    ASSERT_GT(loop.size(), 2U);
+    const size_t fade = FadeStart(frames, 9);
+    ASSERT_GT(frames.size(), fade + kFadeRetraces + 2);
+    const std::vector<MeshFrame> loop(frames.begin() + static_cast<ptrdiff_t>(fade + kFadeRetraces),
+                                      frames.end());
     ASSERT_EQ(loop[0].position, 10);
     ASSERT_GT(loop[0].row, 0);
     EXPECT_EQ(loop[0].centreY, 300);
@@ -240,8 +255,9 @@ TEST_F(MeshScenes, BumpObjectOfFewerThan120FacesShowsOnlyTheBackground) {
     WriteMesh("obj1.dat", globe);
     const auto frames =
         RunScene(BumpObjectScene, "bump_small", {64, 16, 1, 1, 1, 1, 1, 1, 1, 1, 1, 4});
-    ASSERT_GT(frames.size(), kFadeRetraces + 1);
-    for (size_t i = kFadeRetraces + 1; i < frames.size(); ++i) {
+    const size_t fade = FadeStart(frames, 0);
+    ASSERT_GT(frames.size(), fade + kFadeRetraces + 1);
+    for (size_t i = fade + kFadeRetraces + 1; i < frames.size(); ++i) {
         ASSERT_TRUE(frames[i].onlyBackground) << i;
     }
 }
