@@ -249,14 +249,15 @@ void SoundPlayModule(ModuleHandle module, int /*effectChannels*/) {
                                : SoundDeviceOpen()                          ? ClockSource::Device
                                                    : ClockSource::WallClock;
     ClockReset(source, kit.settings.mixingRate);
+    // The largest tick (tempo 32) fits, so that scaling a tick by the device volume
+    // never allocates, on the device thread or in a frame.
+    kit.scaled.reserve(static_cast<size_t>(kit.settings.mixingRate) / 4 + 64);
     if (source == ClockSource::Device) {
         TickRing& ring = Ring();
         ring.published = 0;
         ring.handedAny = false;
         kit.pending = {};
         kit.pendingOffset = 0;
-        // The largest tick (tempo 32) fits, so that the device thread never allocates.
-        kit.scaled.reserve(static_cast<size_t>(kit.settings.mixingRate) / 4 + 64);
         StartSoundDevice(FillDevice);
         return;
     }
