@@ -5,7 +5,10 @@
 
 #include <SDL.h>
 #include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
 #include <mutex>
+#include <unistd.h>
 
 namespace {
 
@@ -30,8 +33,39 @@ DeviceState& Device() {
     return state;
 }
 
+// While SDL probes the sound system, the libraries under it (ALSA above all) print
+// their complaints about missing cards to standard error; the intro says nothing and
+// plays silently instead, so they are kept off the terminal.
+class QuietErrors {
+  public:
+    QuietErrors() {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && nowhere >= 0) {
+            dup2(nowhere, STDERR_FILENO);
+        }
+        if (nowhere >= 0) {
+            close(nowhere);
+        }
+    }
+    ~QuietErrors() {
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            dup2(saved_, STDERR_FILENO);
+            close(saved_);
+        }
+    }
+    QuietErrors(const QuietErrors&) = delete;
+    QuietErrors& operator=(const QuietErrors&) = delete;
+
+  private:
+    int saved_ = -1;
+};
+
 bool StartAudio() {
     DeviceState& d = Device();
+    const QuietErrors quiet;
     if (!d.audioReady && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
         d.audioReady = true;
     }
@@ -69,6 +103,7 @@ std::vector<std::string> ListSoundDevices() {
     if (!StartAudio()) {
         return names;
     }
+    const QuietErrors quiet;
     const int count = SDL_GetNumAudioDevices(0);
     for (int i = 0; i < count; ++i) {
         const char* name = SDL_GetAudioDeviceName(i, 0);
@@ -97,7 +132,10 @@ bool OpenSoundDevice(int device, int rate, bool stereo) {
     want.callback = FillFromKit;
     SDL_AudioSpec have{};
     // No changes allowed: SDL converts to whatever the hardware takes.
-    d.id = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
+    {
+        const QuietErrors quiet;
+        d.id = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
+    }
     if (d.id == 0) {
         return false;
     }
