@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -116,12 +117,20 @@ TEST(SoundDevice, RetracesSeeTheVirtualTimelineAndTheDevicePlaysTheSong) {
         EXPECT_EQ(got.bar, want.bar) << "retrace " << retrace;
     }
 
+    // The device plays silence while it waits for the song to start (loading takes a
+    // while on a busy machine); from the song's first sound on it must be the song.
     std::ifstream disk(diskPath, std::ios::binary);
     const std::vector<char> bytes{std::istreambuf_iterator<char>(disk), {}};
-    const size_t played = std::min(bytes.size() / sizeof(int16_t), audio.size());
-    ASSERT_GT(played, size_t{kRate}); // at least half a second of stereo
-    std::vector<int16_t> heard(played);
-    std::memcpy(heard.data(), bytes.data(), played * sizeof(int16_t));
-    EXPECT_TRUE(std::equal(heard.begin(), heard.end(), audio.begin()));
+    std::vector<int16_t> heard(bytes.size() / sizeof(int16_t));
+    std::memcpy(heard.data(), bytes.data(), heard.size() * sizeof(int16_t));
+    const auto firstSound = [](const std::vector<int16_t>& samples) {
+        return std::find_if(samples.begin(), samples.end(), [](int16_t v) { return v != 0; });
+    };
+    const auto heardFrom = firstSound(heard);
+    const auto songFrom = firstSound(audio);
+    ASSERT_EQ((songFrom - audio.begin()) % 2, (heardFrom - heard.begin()) % 2);
+    const auto played = std::min(heard.end() - heardFrom, audio.end() - songFrom);
+    ASSERT_GT(played, kRate); // at least half a second of stereo
+    EXPECT_TRUE(std::equal(heardFrom, heardFrom + played, songFrom));
     std::filesystem::remove_all(folder);
 }
