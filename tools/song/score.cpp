@@ -82,6 +82,9 @@ constexpr Chord kBbLow = {{"D-3", "F-3", "A#3"}, "A#1"};
 constexpr Chord kGmLow = {{"D-3", "G-3", "A#3"}, "G-1"};
 constexpr Chord kELow = {{"E-3", "G#3", "B-3"}, "E-1"};
 
+// The lead sample's own volume, which a note without a volume plays at.
+constexpr int kLeadDefaultVolume = 44;
+
 constexpr int kPadChannels[3] = {kPadChannel1, kPadChannel2, kPadChannel3};
 
 // Writes into one pattern in tracker terms.
@@ -568,6 +571,43 @@ void Outro(s3m::Pattern& pattern, int part) {
     }
 }
 
+// The lead sings: a gentle vibrato from the second row of every held note on.
+void AddVibrato(s3m::Pattern& pattern) {
+    int held = -1; // rows since the last note, -1 while silent
+    for (int row = 0; row < s3m::kRowsPerPattern; ++row) {
+        s3m::Cell& cell = pattern.At(row, kLeadChannel);
+        if (cell.note == s3m::kNoteCut) {
+            held = -1;
+        } else if (cell.note != s3m::kNoNote) {
+            held = cell.instrument == kLead ? 0 : -1; // a bell does not waver
+        } else if (held >= 0) {
+            ++held;
+        }
+        if (held >= 2 && cell.command == 0) {
+            cell.command = 'H';
+            cell.parameter = 0x42;
+        }
+    }
+}
+
+// A tracker echo: the lead's notes and cuts again `delay` rows later, softer, on the echo
+// channel (within the pattern).
+void AddEcho(s3m::Pattern& pattern, int delay, int percent) {
+    for (int row = 0; row + delay < s3m::kRowsPerPattern; ++row) {
+        const s3m::Cell& lead = pattern.At(row, kLeadChannel);
+        if (lead.note == s3m::kNoNote) {
+            continue;
+        }
+        s3m::Cell& echo = pattern.At(row + delay, kEchoChannel);
+        echo.note = lead.note;
+        echo.instrument = lead.instrument;
+        if (lead.note != s3m::kNoteCut) {
+            const int volume = lead.volume.value_or(kLeadDefaultVolume);
+            echo.volume = static_cast<uint8_t>(volume * percent / 100);
+        }
+    }
+}
+
 s3m::Instrument ToInstrument(const SynthSample& sample) {
     s3m::Instrument instrument =
         s3m::Instrument::Pcm16(sample.name, sample.data, sample.volume, sample.middleCRate);
@@ -586,7 +626,7 @@ s3m::Module ComposeSong() {
     song.initialTempo = 125;
     song.globalVolume = 64;
     song.channelCount = kSongChannelCount;
-    song.pan = {7, 8, 10, 7, 3, 12, 6, 8, 8, 10, 7, 5};
+    song.pan = {7, 8, 10, 7, 3, 12, 5, 8, 8, 10, 7, 5, 11};
 
     const SynthSample samples[] = {
         MakeKick(), MakeSnare(),   MakeClap(),    MakeClosedHat(),   MakeOpenHat(), MakeCrash(),
@@ -615,6 +655,10 @@ s3m::Module ComposeSong() {
     Outro(song.patterns[14], 0);
     Outro(song.patterns[15], 1);
     Outro(song.patterns[16], 2);
+    for (s3m::Pattern& pattern : song.patterns) {
+        AddVibrato(pattern);
+        AddEcho(pattern, 3, 45);
+    }
     for (int order = 0; order < 17; ++order) {
         song.orders.push_back(static_cast<uint8_t>(order));
     }

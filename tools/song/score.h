@@ -19,7 +19,8 @@ enum SongChannel : int {
     kArpChannel = 9,
     kEffectChannel = 10,
     kCymbalChannel = 11,
-    kSongChannelCount = 12,
+    kEchoChannel = 12, // the lead again, later, softer and on the other side
+    kSongChannelCount = 13,
 };
 
 // Builds the whole module: instruments synthesised, patterns composed.
