@@ -84,19 +84,20 @@ void AddCube(FlightObject& object, std::array<double, 3> centre, double half, do
 
 void AppendNumber(std::string& text, double value) {
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.3f", value);
-    std::string number(buffer);
-    while (number.back() == '0') {
-        number.pop_back();
+    // Three decimals, trailing zeros and a bare point dropped ("62.5", "-7", "0").
+    int length = std::snprintf(buffer, sizeof buffer, "%.3f", value == 0 ? 0.0 : value);
+    while (length > 0 && buffer[length - 1] == '0') {
+        --length;
     }
-    if (number.back() == '.') {
-        number.pop_back();
+    if (length > 0 && buffer[length - 1] == '.') {
+        --length;
     }
-    if (number == "-0") {
-        number = "0";
+    if (length == 2 && buffer[0] == '-' && buffer[1] == '0') {
+        buffer[0] = '0';
+        length = 1;
     }
-    text += number;
-    text += "\r\n";
+    text.append(buffer, static_cast<size_t>(length));
+    text.append("\r\n");
 }
 
 // The flight's moves: targets of angle x, y, z and position x, y, z; kKeep keeps the
