@@ -13,6 +13,7 @@
 #include "platform/capture.h"
 #include "platform/frame_sink.h"
 #include "platform/keyboard.h"
+#include "platform/music_clock.h"
 #include "platform/overlay.h"
 #include "platform/platform.h"
 #include "platform/sound_kit.h"
@@ -41,7 +42,7 @@ void NoteFrame(uint32_t retrace, const uint8_t* pixels, const ColourTableBytes& 
     SeenFrames()[retrace] = sum;
 }
 
-// A window run with the song on the wall clock; the picture depends on the retrace only.
+// A window run with the song; the picture depends on the retrace only.
 std::map<uint32_t, uint64_t> RunWindowShow(bool overlay, uint32_t screenshotAt,
                                            const fs::path& folder) {
     const std::string song =
@@ -51,6 +52,8 @@ std::map<uint32_t, uint64_t> RunWindowShow(bool overlay, uint32_t screenshotAt,
     options.scale = 1;
     options.startFolder = folder.string();
     StartPlatform(options);
+    // The window on the virtual clock, so that a busy machine drops no retrace.
+    ClockReset(ClockSource::Virtual, 44100);
     SoundSetDefaults();
     SoundInit();
     const ModuleHandle module = SoundLoadModule(song.c_str());
@@ -156,7 +159,6 @@ TEST_F(WindowTest, OverlayAndScreenshotsLeaveTheFramesUnchanged) {
     fs::create_directories(folder);
     const auto plain = RunWindowShow(false, 0, folder);
     const auto withOverlay = RunWindowShow(true, 12, folder);
-    // The wall clock may drop a retrace on a busy machine; compare those both runs saw.
     size_t compared = 0;
     for (const auto& [retrace, sum] : withOverlay) {
         if (const auto other = plain.find(retrace); other != plain.end()) {
@@ -164,7 +166,7 @@ TEST_F(WindowTest, OverlayAndScreenshotsLeaveTheFramesUnchanged) {
             ++compared;
         }
     }
-    EXPECT_GT(compared, 10U);
+    EXPECT_EQ(compared, 30U);
     EXPECT_TRUE(fs::exists(folder / "vurider-0001.png"));
     EXPECT_TRUE(fs::exists(folder / "vurider-0001-1600x1200.png"));
     fs::remove_all(folder);
