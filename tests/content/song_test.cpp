@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -65,6 +66,23 @@ struct Section {
     int rows = 0;
     double sumSquares = 0.0;
     int64_t samples = 0;
+    std::array<double, 64> rowSumSquares{}; // the audio's power, row by row
+    std::array<int64_t, 64> rowSamples{};
+
+    double Decibels() const {
+        return 10.0 *
+               std::log10(sumSquares / static_cast<double>(2 * samples) / (32768.0 * 32768.0));
+    }
+    // The level of rows first..last together, in dBFS.
+    double RowsDecibels(int first, int last) const {
+        double power = 0.0;
+        int64_t count = 0;
+        for (int row = first; row <= last; ++row) {
+            power += rowSumSquares[row];
+            count += rowSamples[row];
+        }
+        return 10.0 * std::log10(power / static_cast<double>(2 * count) / (32768.0 * 32768.0));
+    }
 };
 
 // The song played once through its order list (and a few seconds past its end).
@@ -136,10 +154,12 @@ const Timeline& SongTimeline() {
                 lastRow = info.row;
             }
             section.samples += info.sampleCount;
+            section.rowSamples[info.row] += info.sampleCount;
             for (int16_t v : player.TickAudio()) {
                 const int magnitude = std::abs(static_cast<int>(v));
                 t.peak = std::max(t.peak, magnitude);
                 section.sumSquares += static_cast<double>(v) * v;
+                section.rowSumSquares[info.row] += static_cast<double>(v) * v;
             }
         }
         return t;
@@ -294,9 +314,26 @@ TEST(SongTimeline, RenderedSongNeverClipsAndNoSectionIsSilent) {
     const Timeline& t = SongTimeline();
     EXPECT_LT(t.peak, 32000);
     for (const Section& section : t.sections) {
-        const double rms = std::sqrt(section.sumSquares / static_cast<double>(2 * section.samples));
-        EXPECT_GT(20.0 * std::log10(rms / 32768.0), -36.0) << "position " << section.position;
+        EXPECT_GT(section.Decibels(), -36.0) << "position " << section.position;
     }
+}
+
+// The music lifts where the pictures do: the hit at row 33 where a zoomed half flashes,
+// the breakdown under the flight below the groove before it and the drop after it.
+TEST(SongTimeline, HitsAndSectionsLiftWhereThePicturesDo) {
+    const Timeline& t = SongTimeline();
+    ASSERT_GE(t.sections.size(), 10u);
+    for (int position : {0, 1}) {
+        const Section& zoom = t.sections[position];
+        EXPECT_GE(zoom.RowsDecibels(33, 34) - zoom.RowsDecibels(30, 32), 6.0)
+            << "no hit at row 33 of position " << position;
+    }
+    const double groove = t.sections[2].Decibels();
+    const double breakdown = std::max(t.sections[4].Decibels(), t.sections[5].Decibels());
+    const double drop = std::min(t.sections[8].Decibels(), t.sections[9].Decibels());
+    EXPECT_GE(groove - breakdown, 4.0);
+    EXPECT_GE(drop - breakdown, 6.0);
+    EXPECT_GE(drop - groove, 1.0);
 }
 
 } // namespace

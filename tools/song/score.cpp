@@ -238,7 +238,7 @@ void GrooveDrums(PatternWriter& p, int from, int count, int loudness) {
 // swelling pad and a riser; the hit at row 33; the echo after it.
 void ZoomBuild(s3m::Pattern& pattern, const Chord& climb, const Chord& hitChord, bool second) {
     PatternWriter p(pattern);
-    p.Note(0, kEffectChannel, "C-4", kRiser, second ? 44 : 36);
+    p.Note(0, kEffectChannel, "C-4", kRiser, 36);
     // The arpeggio climbs a chord tone every eighth row and gets louder row by row.
     std::vector<int> tones;
     for (int octave = 0; octave < 3; ++octave) {
@@ -247,24 +247,29 @@ void ZoomBuild(s3m::Pattern& pattern, const Chord& climb, const Chord& hitChord,
         }
     }
     for (int row = 0; row <= 32; ++row) {
-        p.Note(row, kArpChannel, tones[row / 8 + row % 4], kPluck, 18 + row);
+        p.Note(row, kArpChannel, tones[row / 8 + row % 4], kPluck, 18 + row * 3 / 4);
     }
     p.PadChord(0, climb, kWarmPad, 8);
-    p.PadRamp(1, 32, 9, second ? 30 : 26);
+    p.PadRamp(1, 32, 9, 26);
     if (second) {
         // A heartbeat that quickens, and a roll into the hit.
         for (int row = 0; row < 32; row += 4) {
             p.Note(row, kKickChannel, "C-4", kKick, 30 + row / 2);
         }
-        for (int row = 24; row <= 32; ++row) {
-            p.Note(row, kSnareChannel, "C-4", kSnare, 14 + (row - 24) * 4);
+        for (int row = 24; row <= 31; ++row) {
+            p.Note(row, kSnareChannel, "C-4", kSnare, 12 + (row - 24) * 3);
         }
+        // A breath before the hit: the riser stops a row early.
+        p.Cut(32, kEffectChannel);
     } else {
         p.Note(0, kKickChannel, "C-4", kKick, 34);
         p.Note(16, kKickChannel, "C-4", kKick, 34);
     }
 
     Hit(p, 33, second ? 60 : 52);
+    if (second) {
+        p.Note(33, kSnareChannel, "C-4", kClap, 60);
+    }
     p.Note(33, kBassChannel, hitChord.root, kBass, 52);
     p.PadChord(33, hitChord, kWarmPad, 36);
     p.PadRamp(34, 63, 34, second ? 26 : 12);
