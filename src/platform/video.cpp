@@ -58,8 +58,16 @@ uint32_t RetraceCount() {
 }
 
 uint8_t KeyboardByte() {
-    // The scripted Esc is held from its retrace on, also while the intro waits for a
-    // tick rather than a retrace (WaitForRow).
+    // The keyboard is read at every poll, as the port was: also while the intro waits
+    // for a tick rather than a retrace (WaitForRow), Esc is seen and the window answers.
+    if (WindowOpen()) {
+        uint8_t key = 0;
+        PumpWindowEvents(key);
+        if (key != 0) {
+            keyboardByte = key;
+        }
+    }
+    // The scripted Esc is held from its retrace on.
     const PlatformOptions& options = CurrentPlatformOptions();
     if (options.pressEscAt >= 0 && ClockRetraceCount() >= options.pressEscAt) {
         keyboardByte = kEscMakeCode;
