@@ -1,22 +1,37 @@
 // introtool mesh FILE: what a mesh file holds (counts, extents of the vertices), which
 // limits of the mesh buffers it breaks, and what the intro's loader would do with it.
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "commands.h"
+#include "mesh/mesh_buffers.h"
+#include "mesh/mesh_drawing.h"
 #include "mesh/mesh_reader.h"
 
 namespace {
 
-// The bump picture coordinate of a vertex: the whole square root of a sum of squares of
-// its distances from the minima (which never lie above 0).
-int64_t BumpReach(int64_t p, int64_t q) {
-    return static_cast<int64_t>(std::floor(std::sqrt(static_cast<double>(p * p + q * q))));
+// The farthest column and row of the bump picture that the bump-mapped scene would read
+// for this mesh, from the intro's own bump coordinates.
+void PrintBumpReach(std::span<const uint8_t> bytes) {
+    AllocateMeshBuffers();
+    if (ReadMesh(bytes) == 0) {
+        BuildBumpCoords();
+        int32_t column = 0;
+        int32_t row = 0;
+        for (int32_t k = 1; k <= VertexCount; ++k) {
+            column = std::max<int32_t>(column, BumpCoords[k].u);
+            row = std::max<int32_t>(row, BumpCoords[k].v);
+        }
+        std::printf("bump coordinates (obj1.dat's scene): columns up to %d, rows up to %d%s\n",
+                    column, row,
+                    column > 319 || row > 199 ? " (beyond the 320 x 200 picture)" : "");
+    }
+    ReleaseMeshBuffers();
 }
 
 } // namespace
@@ -46,18 +61,14 @@ int MeshCommand(Arguments args) {
     if (facts.verticesPresent > 0) {
         std::printf("extents: x %d..%d, y %d..%d, z %d..%d\n", facts.minimum.x, facts.maximum.x,
                     facts.minimum.y, facts.maximum.y, facts.minimum.z, facts.maximum.z);
-        // The bump coordinates measure from the minima, each taken from 0 downward.
-        const int64_t dx = facts.maximum.x - std::min(facts.minimum.x, 0);
-        const int64_t dy = facts.maximum.y - std::min(facts.minimum.y, 0);
-        const int64_t dz = facts.maximum.z - std::min(facts.minimum.z, 0);
-        std::printf(
-            "bump coordinates: column at most %lld, row at most %lld (the picture is 320 x 200)\n",
-            static_cast<long long>(BumpReach(dx, dz)), static_cast<long long>(BumpReach(dz, dy)));
     }
     if (facts.hasFaceCount) {
         std::printf("faces: %d (%d complete entries)\n", facts.faceCount, facts.facesPresent);
     } else if (facts.hasVertexCount) {
         std::printf("faces: no count (the file ends before it)\n");
+    }
+    if (facts.complete && !MeshBreaksLimits(facts)) {
+        PrintBumpReach(bytes);
     }
     if (facts.complete) {
         std::printf("bytes used: %zu, ignored after the faces: %zu\n", facts.bytesUsed,
