@@ -152,6 +152,50 @@ TEST_F(WindowTest, ClosingTheWindowHoldsEscape) {
     EXPECT_EQ(byte, kEscMakeCode);
 }
 
+TEST_F(WindowTest, WindowKeysToggleFullscreenAndOverlayWithoutReachingTheShow) {
+    PlatformOptions options;
+    options.scale = 1;
+    OpenWindow(options);
+    ASSERT_TRUE(WindowOpen());
+    SDL_Window* window = nullptr;
+    for (Uint32 id = 1; id < 64 && window == nullptr; ++id) {
+        window = SDL_GetWindowFromID(id);
+    }
+    ASSERT_NE(window, nullptr);
+    const auto press = [](SDL_Scancode key, uint16_t mod) {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.scancode = key;
+        event.key.keysym.mod = mod;
+        SDL_PushEvent(&event);
+        event.type = SDL_KEYUP;
+        SDL_PushEvent(&event);
+        uint8_t byte = 0xFF;
+        PumpWindowEvents(byte);
+        return byte;
+    };
+    const auto fullscreen = [&] {
+        return window != nullptr && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+    };
+    const bool overlayBefore = OverlayShown();
+    EXPECT_EQ(press(SDL_SCANCODE_F1, KMOD_NONE), 0);
+    EXPECT_NE(OverlayShown(), overlayBefore);
+    EXPECT_EQ(press(SDL_SCANCODE_F1, KMOD_NONE), 0);
+    EXPECT_EQ(OverlayShown(), overlayBefore);
+
+    EXPECT_EQ(press(SDL_SCANCODE_F11, KMOD_NONE), 0);
+    if (!fullscreen()) {
+        std::printf("the video driver has no fullscreen; the fullscreen keys are not checked\n");
+    } else {
+        EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+        EXPECT_EQ(press(SDL_SCANCODE_RETURN, KMOD_LALT), 0);
+        EXPECT_FALSE(fullscreen());
+        EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+    }
+    // Enter without Alt is an ordinary key of the show.
+    EXPECT_EQ(press(SDL_SCANCODE_RETURN, KMOD_NONE), 0x9C);
+}
+
 TEST_F(WindowTest, OverlayAndScreenshotsLeaveTheFramesUnchanged) {
     const fs::path folder =
         fs::path(::testing::TempDir()) / ("window_test_shots_" + std::to_string(::getpid()));
