@@ -114,6 +114,7 @@ bool WriteReport(const std::string& path, int exitCode) {
     nlohmann::json out;
     out["retraces"] = RetraceCount();
     out["exit_code"] = exitCode;
+    out["video_mode"] = VideoMode(); // 3 once the program is back in text mode
     out["scenes"] = nlohmann::json::array();
     for (size_t i = 0; i < report.sceneCount; ++i) {
         const SceneRecord& scene = report.scenes[i];
