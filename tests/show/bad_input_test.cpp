@@ -10,9 +10,9 @@
 #include <unistd.h>
 
 #include "intro/closing_line.h"
-#include "support/shipped_show.h"
 #include "support/gif_builder.h"
 #include "support/mesh_file.h"
+#include "support/shipped_show.h"
 
 namespace {
 
@@ -227,10 +227,12 @@ std::vector<Case> Cases() {
 
     // The text object.
     const size_t firstVertexLine = FirstLine("[FACE]") + 2;
+    // Lines that are not headers are skipped: an empty or unreadable object has no faces
+    // and the flight shows only what the page held.
     add(
-        "obj3.dat", "empty", [] { return std::string(); }, kBadVectorData);
+        "obj3.dat", "empty", [] { return std::string(); }, kPlaysOn);
     add(
-        "obj3.dat", "random bytes", [] { return Garbage(3000, 3); }, kBadVectorData);
+        "obj3.dat", "random bytes", [] { return Garbage(3000, 3); }, kPlaysOn);
     add(
         "obj3.dat", "cut inside a face",
         [] {
@@ -244,6 +246,9 @@ std::vector<Case> Cases() {
     add(
         "obj3.dat", "a number with an exponent", [] { return ObjectWithLine(1, "-5e1"); },
         kPlaysOn);
+    add(
+        "obj3.dat", "a coordinate of 1e30", [] { return ObjectWithLine(1, "1e30"); },
+        kBadVectorData);
     add(
         "obj3.dat", "a number line of 300 characters",
         [] { return ObjectWithLine(1, "-50" + std::string(297, ' ')); }, kPlaysOn);
