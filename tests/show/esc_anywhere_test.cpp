@@ -39,7 +39,8 @@ TEST(EscAnywhere, EveryMomentOfTheShowEndsLikeTheNormalEnd) {
     const uint32_t showLength = full.report["retraces"];
 
     for (const uint32_t escAt : EscRetraces(full.report)) {
-        if (escAt == 0 || escAt >= showLength) {
+        // The closing fade polls every fourth frame and its last step has no poll after it.
+        if (escAt == 0 || escAt + 8 >= showLength) {
             continue;
         }
         SCOPED_TRACE("Esc at retrace " + std::to_string(escAt));
