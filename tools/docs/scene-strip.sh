@@ -5,7 +5,7 @@
 # The retraces are chosen by eye from `build/intro --headless --data assets --report`.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-retraces=(900 1700 3400 4600 6000 7400) # zoom, beat-words, random-words, bump, mirror, closing
+retraces=(900 1700 2600 3400 4600 6000 7400) # one per scene, in playing order
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 list=$(IFS=,; echo "${retraces[*]}")
