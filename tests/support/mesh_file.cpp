@@ -34,7 +34,9 @@ std::string WriteTempFile(const std::string& name, const std::vector<uint8_t>& b
     std::FILE* file = std::fopen(path.c_str(), "wb");
     EXPECT_NE(file, nullptr) << path;
     if (file != nullptr) {
-        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        if (!bytes.empty()) { // an empty vector may hold no buffer at all
+            std::fwrite(bytes.data(), 1, bytes.size(), file);
+        }
         std::fclose(file);
     }
     return path;
