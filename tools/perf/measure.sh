@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Measures what the show costs, with figures anyone can reproduce:
+# instructions (callgrind) of the whole show headless against the same song rendered to
+# a WAV at 44.1 kHz by xmp and by openmpt123, and the peak memory of a headless run.
+# Usage: tools/perf/measure.sh [BUILD_DIR]   (needs valgrind, xmp, openmpt123)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-$root/build}
+song=$root/assets/vurider.s3m
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+instructions() { # command... -> instructions executed, from callgrind's summary
+    valgrind --tool=callgrind --callgrind-out-file="$scratch/cg.out" "$@" >/dev/null 2>"$scratch/cg.log"
+    grep -E '^==[0-9]+== Collected' "$scratch/cg.log" | awk '{print $4}' | tr -d ,
+}
+
+show=$(instructions "$build/intro" --headless --data "$root/assets")
+xmp_cost=$(cd "$scratch" && instructions xmp --nocmd -q -o "$scratch/xmp.wav" "$song")
+cp "$song" "$scratch/song.s3m"
+mpt_cost=$(cd "$scratch" && instructions openmpt123 -q --force --no-float --render "$scratch/song.s3m")
+peak=$( { /usr/bin/time -v "$build/intro" --headless --data "$root/assets" >/dev/null; } 2>&1 |
+        awk -F': ' '/Maximum resident set size/ {print $2}')
+
+printf 'whole show headless (intro --headless): %s instructions\n' "$show"
+printf 'song to WAV by xmp:                     %s instructions\n' "$xmp_cost"
+printf 'song to WAV by openmpt123:              %s instructions\n' "$mpt_cost"
+awk -v a="$show" -v b="$xmp_cost" -v c="$mpt_cost" \
+    'BEGIN { printf "show / xmp: %.2f   show / openmpt123: %.2f\n", a / b, a / c }'
+printf 'peak memory of a headless run: %s KiB\n' "$peak"
