@@ -11,6 +11,7 @@ namespace {
 constexpr int32_t kLastRow = 199;
 constexpr int32_t kLastColumn = 319;
 constexpr uint32_t kRowBytes = 320;
+constexpr uint32_t kHalf = 0x8000; // one half in 16.16
 
 struct Corner {
     int16_t x;
@@ -55,12 +56,6 @@ void Advance(EdgePoint& point, const EdgePoint& step) {
     point.x += step.x;
     point.u += step.u;
     point.v += step.v;
-}
-
-// The texel offset (row * 320 + column) modulo 65,536.
-uint16_t TexelOffset(int32_t row, int32_t column) {
-    return static_cast<uint16_t>(static_cast<uint32_t>(row) * kRowBytes +
-                                 static_cast<uint32_t>(column));
 }
 
 template <bool kDisplace>
@@ -115,12 +110,19 @@ void FillTriangle(Corner a, Corner b, Corner c, const uint8_t* source, uint8_t* 
             }
             const int32_t lastColumn = std::min(xb, kLastColumn);
             uint8_t* row = destination + static_cast<uint32_t>(y) * kRowBytes;
+            // The span loop is the hot spot of both mesh scenes, so it does per pixel
+            // only what changes per pixel. Nearest(z) is floor((z + half) / 65,536), and
+            // the texel offset keeps only its low 16 bits, which are bits 16..31 of the
+            // 32-bit sum z + half whether or not that sum wraps. So u and v carry the
+            // half from the span's start, and each texel position is a plain shift.
+            u += kHalf;
+            v += kHalf;
             for (; x <= lastColumn; ++x) {
-                int32_t column = Nearest(u);
+                uint32_t column = u >> 16;
                 if constexpr (kDisplace) {
                     column += row[x];
                 }
-                row[x] = source[TexelOffset(Nearest(v), column)];
+                row[x] = source[static_cast<uint16_t>((v >> 16) * kRowBytes + column)];
                 u += du;
                 v += dv;
             }
