@@ -13,7 +13,42 @@
 #include <array>
 #include <cstdlib>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define INTRO_WITH_LSAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define INTRO_WITH_LSAN 1
+#endif
+#endif
+#ifdef INTRO_WITH_LSAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
+
+// The graphics drivers that SDL loads keep some allocations for the life of the process
+// in libraries that are unloaded before the sanitizer's leak check; they are not ours to
+// free, so the leak check leaves out what is allocated while the drivers start.
+class DriverAllocations {
+  public:
+    DriverAllocations() { Ignore(true); }
+    ~DriverAllocations() { Ignore(false); }
+    DriverAllocations(const DriverAllocations&) = delete;
+    DriverAllocations& operator=(const DriverAllocations&) = delete;
+
+  private:
+    static void Ignore(bool ignore) {
+#ifdef INTRO_WITH_LSAN
+        if (ignore) {
+            __lsan_disable();
+        } else {
+            __lsan_enable();
+        }
+#else
+        (void)ignore;
+#endif
+    }
+};
 
 constexpr int kAspectWidth = 4; // the picture fills a 4:3 screen
 constexpr int kAspectHeight = 3;
@@ -267,6 +302,7 @@ bool WindowAvailable(std::string& why) {
         why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
         return false;
     }
+    const DriverAllocations drivers;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         why = SDL_GetError();
         if (why.empty()) {
@@ -299,6 +335,7 @@ void OpenWindow(const PlatformOptions& options) {
     int height = 0;
     WindowSizeFor(scale, width, height);
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    const DriverAllocations drivers;
     win.window = SDL_CreateWindow("VURIDER", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                   height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (win.window == nullptr) {
@@ -360,6 +397,7 @@ void PresentWindow(const uint8_t* pixels, const ColourTableBytes& colours) {
     if (!WindowOpen()) {
         return;
     }
+    const DriverAllocations drivers;
     // The colour table's 6-bit intensities stretched to 8 bits.
     for (size_t i = 0; i < win.colours.size(); ++i) {
         uint32_t argb = 0xFF000000U;

@@ -23,34 +23,6 @@
 
 namespace fs = std::filesystem;
 
-// The graphics drivers that SDL loads for its video subsystem keep a few allocations
-// for the life of the process, in libraries that are unloaded before the leak check
-// runs; the window tests leave them out of LeakSanitizer's count.
-#if defined(__SANITIZE_ADDRESS__)
-#define INTRO_WITH_LSAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define INTRO_WITH_LSAN 1
-#endif
-#endif
-#ifdef INTRO_WITH_LSAN
-#include <sanitizer/lsan_interface.h>
-#endif
-
-namespace {
-void IgnoreDriverAllocations(bool ignore) {
-#ifdef INTRO_WITH_LSAN
-    if (ignore) {
-        __lsan_disable();
-    } else {
-        __lsan_enable();
-    }
-#else
-    (void)ignore;
-#endif
-}
-} // namespace
-
 namespace {
 
 // Frames as the show delivered them: a checksum of the pixels and colours per retrace.
@@ -121,7 +93,6 @@ std::map<uint32_t, uint64_t> RunWindowShow(bool overlay, uint32_t screenshotAt,
 class WindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        IgnoreDriverAllocations(true);
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         std::string why;
@@ -133,7 +104,6 @@ class WindowTest : public ::testing::Test {
         CloseWindow();
         unsetenv("SDL_VIDEODRIVER");
         unsetenv("SDL_AUDIODRIVER");
-        IgnoreDriverAllocations(false);
     }
 };
 
