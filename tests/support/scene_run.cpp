@@ -1,6 +1,8 @@
 // The in-process scene runner and the fixture song builder.
 #include "support/scene_run.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,7 +40,9 @@ void RecordFrame(uint32_t retrace, const uint8_t* pixels, const ColourTableBytes
 }
 
 nlohmann::json ReadReport() {
-    const std::string path = ::testing::TempDir() + "scene_run_report.json";
+    // One file per process: ctest runs scene tests side by side.
+    const std::string path =
+        ::testing::TempDir() + "scene_run_report_" + std::to_string(::getpid()) + ".json";
     if (!WriteReport(path, 0)) {
         throw std::runtime_error("cannot write the report");
     }
