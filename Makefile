@@ -57,8 +57,9 @@ fuzz-run: fuzz
 	    name=$$(basename $$target _fuzz); \
 	    scratch=$$(mktemp -d); \
 	    echo "fuzzing $$name for $(FUZZ_SECONDS) s"; \
+	    seeds=fuzz/corpus/$$name; [ -d "$$seeds" ] || seeds=; \
 	    rc=0; $$target -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $$scratch \
-	        fuzz/corpus/$$name > $$scratch.log 2>&1 || rc=$$?; \
+	        $$seeds > $$scratch.log 2>&1 || rc=$$?; \
 	    grep -E 'stat::number_of_executed_units|ERROR|SUMMARY' $$scratch.log || true; \
 	    if [ $$rc -ne 0 ]; then tail -n 40 $$scratch.log; exit $$rc; fi; \
 	    rm -rf $$scratch $$scratch.log; \
