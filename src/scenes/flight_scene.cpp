@@ -124,11 +124,7 @@ void VectorFlight() {
     // The first frame is shown while the palette is still white.
     DrawVectorFrame();
     do {
-        for (size_t i = 0; i < FlashPalette.size(); ++i) {
-            if (FlashPalette[i] > Palette[i]) {
-                --FlashPalette[i];
-            }
-        }
+        FadeFlashTowardPalette();
         PollMusic();
         WaitRetrace();
         SetPalette(FlashPalette);

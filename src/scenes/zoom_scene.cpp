@@ -69,11 +69,7 @@ void CopyHalf(uint32_t offset) {
 // rises, so colour 0 stays black. Goes on until the song reaches the position.
 void FadeUntilPosition(uint16_t position) {
     do {
-        for (size_t i = 0; i < FlashPalette.size(); ++i) {
-            if (FlashPalette[i] > Palette[i]) {
-                --FlashPalette[i];
-            }
-        }
+        FadeFlashTowardPalette();
         PollMusic();
         WaitRetrace();
         SetPalette(FlashPalette);

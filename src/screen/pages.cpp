@@ -22,9 +22,21 @@ void ClearBlock(uint8_t* block, uint16_t size) {
     std::memset(block, 0, static_cast<size_t>(size / 4) * 4);
 }
 
-void SetPalette(const PaletteBytes& palette) { WriteColourTable(palette.data()); }
+void SetPalette(const PaletteBytes& palette) {
+    WriteColourTable(palette.data());
+}
 
-void ShowPage(const uint8_t* page) { std::memcpy(VideoMemory(), page, kPictureBytes); }
+void FadeFlashTowardPalette() {
+    for (size_t i = 0; i < FlashPalette.size(); ++i) {
+        if (FlashPalette[i] > Palette[i]) {
+            --FlashPalette[i];
+        }
+    }
+}
+
+void ShowPage(const uint8_t* page) {
+    std::memcpy(VideoMemory(), page, kPictureBytes);
+}
 
 void CopyPage(const uint8_t* source, uint8_t* destination) {
     std::memmove(destination, source, kPictureBytes);
@@ -42,4 +54,6 @@ void FreeRenderPage() {
     RenderPage = nullptr;
 }
 
-void ShowRenderPage() { ShowPage(RenderPage); }
+void ShowRenderPage() {
+    ShowPage(RenderPage);
+}

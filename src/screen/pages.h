@@ -17,6 +17,10 @@ extern PaletteBytes Palette;
 // The palette that scenes send to the colour table for flashes and fades.
 extern PaletteBytes FlashPalette;
 
+// One fade step: every FlashPalette component above its Palette component drops by one,
+// so a flash settles on the picture's colours and never rises.
+void FadeFlashTowardPalette();
+
 // The three work pages, allocated at start-up.
 extern uint8_t* WorkPage1;
 extern uint8_t* WorkPage2;
