@@ -62,11 +62,21 @@ bool DeviceDrivesTicks() {
 // Scales a tick's audio by the device volume with a ramp across the tick, so that a
 // volume step does not click.
 std::span<const int16_t> ApplyDeviceVolume(std::span<const int16_t> audio, int channels) {
-    const float target = static_cast<float>(kit.deviceVolume) / 64.0F;
+    const int32_t volume = kit.deviceVolume; // read once: the intro may change it meanwhile
+    const float target = static_cast<float>(volume) / 64.0F;
     if (kit.appliedGain == 1.0F && target == 1.0F) {
         return audio;
     }
     kit.scaled.resize(audio.size());
+    if (kit.appliedGain == target) {
+        // A steady volume (the show plays at 63 of 64 throughout): sample x volume / 64
+        // in integers, which is what the float product gives here, since both are exact
+        // below 2^24 and the conversion truncates toward zero as the division does.
+        std::transform(audio.begin(), audio.end(), kit.scaled.begin(), [volume](int16_t sample) {
+            return static_cast<int16_t>(int32_t{sample} * volume / 64);
+        });
+        return kit.scaled;
+    }
     const size_t frames = audio.size() / static_cast<size_t>(channels);
     for (size_t i = 0; i < frames; ++i) {
         const float t = frames > 1 ? static_cast<float>(i) / static_cast<float>(frames - 1) : 1.0F;
@@ -304,4 +314,6 @@ const PlayerInfo* GetPlayerInfo() {
     return &kit.record;
 }
 
-const PlayerInfo& LastPlayerInfo() { return kit.record; }
+const PlayerInfo& LastPlayerInfo() {
+    return kit.record;
+}
