@@ -26,7 +26,7 @@ constexpr uint8_t kEffectGlobalVolume = 0x10;
 constexpr uint8_t kEffectVolumeSlide = 0x0a;
 constexpr uint8_t kEffectVibratoVolSlide = 0x06;
 constexpr uint8_t kEffectRetrig = 0x1b;
-constexpr int kVolumeContextRate = 8000; // the lowest rate libxmp plays at
+constexpr int kVolumeContextRate = 4000; // the lowest rate libxmp plays at
 
 // The effects that change the channel volume from tick to tick.
 bool IsVolumeSlide(uint8_t effect) {
