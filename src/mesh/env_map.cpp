@@ -42,12 +42,14 @@ size_t AsinIndex(int16_t offset) {
 
 } // namespace
 
-uint32_t NormalLength(uint32_t s) {
+namespace {
+
+// Newton's iteration itself. The quotient divides s, as a non-negative 64-bit number, by
+// the estimate read as a signed 32-bit number; sums and the halving are unsigned 32-bit.
+uint32_t NewtonFromS(uint32_t s) {
     if (s == 0) {
         return 0;
     }
-    // The quotient divides s, as a non-negative 64-bit number, by the estimate read as a
-    // signed 32-bit number; sums and the halving are unsigned 32-bit.
     int32_t x = static_cast<int32_t>(s);
     uint32_t previous = 0;
     for (;;) {
@@ -59,6 +61,23 @@ uint32_t NormalLength(uint32_t s) {
         previous = estimate;
         x = static_cast<int32_t>(estimate);
     }
+}
+
+} // namespace
+
+// Where the iteration ends is known without running it, except in one case. With r the
+// floor root, the first estimate is r or more, and every estimate above r + 1 falls by
+// two or more, save r + 2 when s = (r + 1)^2 - 1, which falls to r + 1; from r + 1 the
+// next is r, and from r it stays or comes back from r + 1. So the loop ends at r, or at
+// r + 1 when its path passes through r + 2 with s + 1 a square: only for those s does the
+// path decide, and only for them is it run (some end one high, some do not).
+uint32_t NormalLength(uint32_t s) {
+    const uint32_t root = WholeSquareRoot(s);
+    const uint64_t next = uint64_t{root} + 1;
+    if (next * next != uint64_t{s} + 1) {
+        return root;
+    }
+    return NewtonFromS(s);
 }
 
 void EnvMapCoords(int16_t radius) {

@@ -24,6 +24,37 @@ TEST(NormalLength, StopsWhenTheEstimateFallsByAtMostOne) {
     }
 }
 
+TEST(NormalLength, OneBelowASquareEndsWhereTheIterationsPathTakesIt) {
+    struct Case {
+        uint32_t s;
+        uint32_t length;
+    };
+    // Only one below a square can the iteration stop one high, and whether it does depends
+    // on its path from s: these values hold both outcomes, small and large, on either side
+    // of 2^31 (where the first estimate reads as negative), and the squares next to them.
+    const Case cases[] = {
+        {0, 0},
+        {3, 1},
+        {8, 3},
+        {15, 3},
+        {48, 7},
+        {63, 8},
+        {64, 8},
+        {80, 8},
+        {1088, 33},
+        {1368, 36},
+        {2147488280, 46341}, // 46341^2 - 1: one high, the first such above 2^31
+        {2147488281, 46341},
+        {2360890920, 48589}, // 48589^2 - 1: one high, the last such in reach
+        {2360988099, 48589}, // 48590^2 - 1: the floor
+        {3221130024, 56754}, // 56755^2 - 1: the floor
+        {3221130025, 56755},
+    };
+    for (const Case c : cases) {
+        EXPECT_EQ(NormalLength(c.s), c.length) << c.s;
+    }
+}
+
 TEST(NormalLength, EndsAtTheFloorOrOneAboveOverTheWholeRange) {
     // The squared length of a 16-bit normal reaches 3 x 2^30; from 2^31 on the first
     // estimate reads as negative.
