@@ -2,8 +2,11 @@
 // from the top vertex, stepping x with an error term and u, v in 16.16; each line's
 // span is clipped to the screen and drawn by an inner loop of two 32-bit additions per
 // pixel, the destination address sharing a word with the u fraction and the texel
-// address sharing a word with the v fraction.
+// address sharing a word with the v fraction; the two words are the halves of one
+// 64-bit word, so that one addition does both and passes the carry between them.
 #include "vector/polygon_filler.h"
+
+#include <algorithm>
 
 #include "intro/wrap.h"
 #include "screen/pages.h"
@@ -28,6 +31,13 @@ struct EdgeWalker {
     int16_t endY = 0;
     int16_t endX = 0;
     uint16_t index = 0; // the vertex the edge heads for
+    // Where adx + dy <= 32,768 the error term never leaves 16 bits and stays in [0, dy)
+    // between lines, so a line's pixel-by-pixel stepping comes to adx / dy pixels, one more
+    // while err < adx % dy, and never past the end vertex: the whole form.
+    bool whole = false;
+    uint16_t quotient = 0;  // adx / dy
+    uint16_t remainder = 0; // adx % dy
+    uint16_t left = 0;      // pixels from x to endX
 };
 
 // One end of a span.
@@ -38,21 +48,21 @@ struct SpanEnd {
 };
 
 // The polygon being drawn.
-struct PolygonState {
+struct Polygon {
     const ScreenPoint* points = nullptr;
     const TexCoord* tex = nullptr;
     uint16_t count = 0;
-    const uint8_t* texture = nullptr;
-    uint16_t base = 0;
     uint16_t topIndex = 0;
-    int16_t minY = 0;
-    int16_t maxY = 0;
-    int16_t curY = 0;
-    EdgeWalker backward; // topIndex, topIndex - 1, ...
-    EdgeWalker forward;  // topIndex, topIndex + 1, ...
 };
 
-PolygonState polygon;
+// Where and from what the spans are drawn; the same for every line of a polygon.
+struct SpanTarget {
+    uint8_t* page = nullptr;
+    const uint8_t* texture = nullptr;
+    uint16_t base = 0;
+    uint16_t textureRow = 0;
+    uint16_t destRow = 0;
+};
 
 int32_t Abs32(int32_t x) {
     return x < 0 ? -x : x;
@@ -63,8 +73,9 @@ uint32_t Magnitude(int32_t x) {
     return x < 0 ? 0U - static_cast<uint32_t>(x) : static_cast<uint32_t>(x);
 }
 
-// Sets up the walker's next edge; the chain's direction gives the next vertex.
-void StartEdge(EdgeWalker& walker, bool backward) {
+// Sets up the walker's next edge from line curY; the chain's direction gives the next
+// vertex.
+void StartEdge(const Polygon& polygon, int16_t curY, EdgeWalker& walker, bool backward) {
     const uint16_t n = polygon.count;
     for (;;) {
         const uint16_t start = walker.index;
@@ -77,10 +88,11 @@ void StartEdge(EdgeWalker& walker, bool backward) {
         }
         walker.index = next;
         walker.endY = polygon.points[next].y;
-        walker.dy = WrapU16(Abs32(int32_t{walker.endY} - int32_t{polygon.curY}));
+        walker.dy = WrapU16(Abs32(int32_t{walker.endY} - int32_t{curY}));
         if (walker.dy == 0) {
             // A horizontal edge: x jumps to its end, unless the chain is back at the top.
             if (next == polygon.topIndex) {
+                walker.whole = false;
                 return;
             }
             continue;
@@ -95,23 +107,72 @@ void StartEdge(EdgeWalker& walker, bool backward) {
         const int32_t dy = walker.dy;
         walker.du = Sub32(Mul32(polygon.tex[next].u, 65536), walker.u) / dy;
         walker.dv = Sub32(Mul32(polygon.tex[next].v, 65536), walker.v) / dy;
+        walker.whole = int32_t{walker.adx} + dy <= 32768;
+        walker.quotient = static_cast<uint16_t>(walker.adx / dy);
+        walker.remainder = static_cast<uint16_t>(walker.adx % dy);
+        walker.left = walker.adx;
         return;
     }
 }
 
+// Moves x by k pixels toward the end vertex, stopping there.
+void MoveWhole(EdgeWalker& walker, uint32_t k) {
+    k = std::min<uint32_t>(k, walker.left);
+    walker.left = static_cast<uint16_t>(walker.left - k);
+    walker.x = Wrap16(int32_t{walker.x} + int32_t{walker.step} * static_cast<int32_t>(k));
+}
+
 // Moves the walker down one line: x runs ahead of the exact line toward the end vertex.
-void StepEdge(EdgeWalker& walker) {
-    while (walker.err < walker.adx && walker.x != walker.endX) {
-        walker.err = Add16(walker.err, Wrap16(walker.dy));
-        walker.x = Add16(walker.x, walker.step);
+inline void StepEdge(EdgeWalker& walker) {
+    if (walker.whole) {
+        uint32_t k = walker.quotient;
+        if (walker.err < walker.remainder) {
+            ++k;
+            walker.err = static_cast<int16_t>(walker.err + walker.dy - walker.remainder);
+        } else {
+            walker.err = static_cast<int16_t>(walker.err - walker.remainder);
+        }
+        MoveWhole(walker, k);
+    } else {
+        // The error term may wrap: one pixel at a time, as the 16-bit registers did.
+        while (walker.err < walker.adx && walker.x != walker.endX) {
+            walker.err = Add16(walker.err, Wrap16(walker.dy));
+            walker.x = Add16(walker.x, walker.step);
+        }
+        walker.err = Sub16(walker.err, Wrap16(walker.adx));
     }
-    walker.err = Sub16(walker.err, Wrap16(walker.adx));
     walker.u = Add32(walker.u, walker.du);
     walker.v = Add32(walker.v, walker.dv);
 }
 
-// Clips and draws one span on line curY between a and b.
-void DrawTexturedSpan(SpanEnd a, SpanEnd b) {
+// Moves the walker down `lines` lines at once, as that many single steps would.
+void StepEdgeLines(EdgeWalker& walker, int32_t lines) {
+    if (!walker.whole) {
+        for (int32_t i = 0; i < lines; ++i) {
+            StepEdge(walker);
+        }
+        return;
+    }
+    // After the lines err = err0 + k * dy - lines * adx lies in [0, dy), which fixes the
+    // pixels k; once x stops at the end vertex err no longer matters.
+    const int64_t owed = int64_t{lines} * walker.adx - walker.err;
+    const int64_t k = owed <= 0 ? 0 : (owed + walker.dy - 1) / walker.dy;
+    walker.err = static_cast<int16_t>(k * walker.dy - owed);
+    MoveWhole(walker, static_cast<uint32_t>(std::min<int64_t>(k, walker.left)));
+    // n additions that wrap at 32 bits are one multiplication that wraps.
+    const uint32_t n = static_cast<uint32_t>(lines);
+    walker.u = static_cast<int32_t>(static_cast<uint32_t>(walker.u) +
+                                    n * static_cast<uint32_t>(walker.du));
+    walker.v = static_cast<int32_t>(static_cast<uint32_t>(walker.v) +
+                                    n * static_cast<uint32_t>(walker.dv));
+}
+
+// Clips and draws one span on line y between a and b.
+void DrawTexturedSpan(const SpanTarget& target, int32_t y, SpanEnd a, SpanEnd b) {
+    // A span wholly left or right of the screen would be clipped away whole.
+    if ((a.x < 0 && b.x < 0) || (a.x > 319 && b.x > 319)) {
+        return;
+    }
     // The width is taken in 32 bits so that it is never 0.
     const int32_t width = Abs32(int32_t{b.x} - int32_t{a.x}) + 1;
     const int32_t du = Sub32(b.u, a.u) / width;
@@ -156,40 +217,44 @@ void DrawTexturedSpan(SpanEnd a, SpanEnd b) {
     const SpanEnd& other = fromA ? b : a;
     const uint16_t dirWord = start.x < other.x ? uint16_t{1} : uint16_t{65535};
     const bool vGrows = fromA ? b.v > a.v : b.v <= a.v;
-    const uint16_t rowStep = vGrows ? TextureRowWidth : WrapU16(-int32_t{TextureRowWidth});
+    const uint16_t rowStep = vGrows ? target.textureRow : WrapU16(-int32_t{target.textureRow});
 
     const uint32_t uStep = Magnitude(du);
     const uint32_t vStep = Magnitude(dv);
-    const int32_t rowWhole = vGrows ? int32_t{TextureRowWidth} : -int32_t{TextureRowWidth};
-    const uint16_t addrStep =
-        WrapU16(int64_t{uStep >> 16} + int64_t{vStep >> 16} * int64_t{rowWhole});
+    // Only the low 16 bits count, so the row step may stand for the signed row width.
+    const uint16_t addrStep = WrapU16((uStep >> 16) + (vStep >> 16) * rowStep);
 
-    const uint16_t dest = WrapU16(int32_t{polygon.curY} * DestRowWidth + start.x);
-    const uint16_t texel =
-        WrapU16(int64_t{polygon.base} + int64_t{start.v >> 16} * TextureRowWidth + (start.u >> 16));
+    const uint16_t dest = WrapU16(y * target.destRow + start.x);
+    const uint16_t texel = WrapU16(int64_t{target.base} +
+                                   int64_t{start.v >> 16} * target.textureRow + (start.u >> 16));
 
     // D: u fraction over the destination address; S: v fraction over the texel address.
-    uint32_t d = dest;
-    uint32_t s = texel;
-    const uint32_t dAdd = (uStep << 16);
-    const uint32_t sAdd = (vStep << 16) + addrStep;
-    auto advance = [&](uint16_t dir) {
-        const uint64_t dSum = uint64_t{d} + dAdd + dir;
-        d = static_cast<uint32_t>(dSum);
-        const uint64_t sSum = uint64_t{s} + sAdd + (dSum >> 32);
-        s = static_cast<uint32_t>(sSum);
-        if ((sSum >> 32) != 0) {
-            s = (s & 0xFFFF0000U) | WrapU16(int32_t{WrapU16(s)} + rowStep);
+    // Both live in one 64-bit word, D in the low half: the carry out of D's u fraction
+    // then reaches S's texel address by itself, and a carry out of S shows as a sum below
+    // the word it was added to. Such a carry also steps the texel address a row, within
+    // its 16 bits.
+    constexpr uint64_t kTexelBits = uint64_t{0xFFFF} << 32;
+    const uint64_t rowCarry = uint64_t{rowStep} << 32;
+    uint64_t ds = (uint64_t{texel} << 32) | dest;
+    auto advance = [&](uint64_t add) {
+        uint64_t sum = ds + add;
+        if (sum < ds) {
+            sum = (sum & ~kTexelBits) | ((sum + rowCarry) & kTexelBits);
         }
+        ds = sum;
     };
 
+    const uint32_t dAdd = (uStep << 16);
+    const uint32_t sAdd = (vStep << 16) + addrStep;
     // The first pixel already shows the texel one step in from the start end.
-    advance(0);
-    uint8_t* page = RenderPage;
-    const uint8_t* texture = polygon.texture;
-    for (int32_t i = 0; i < count; ++i) {
-        page[WrapU16(d)] = texture[WrapU16(s)];
-        advance(dirWord);
+    advance((uint64_t{sAdd} << 32) | dAdd);
+    // dAdd has nothing in its low 16 bits, so the direction word cannot carry out of it.
+    const uint64_t add = (uint64_t{sAdd} << 32) | (dAdd + dirWord);
+    uint8_t* page = target.page;
+    const uint8_t* texture = target.texture;
+    for (int32_t i = count; i > 0; --i) {
+        page[static_cast<uint16_t>(ds)] = texture[static_cast<uint16_t>(ds >> 32)];
+        advance(add);
     }
 }
 
@@ -200,12 +265,6 @@ void DrawTexturedPolygon(const ScreenPoint* points, const TexCoord* tex, uint16_
     if (n == 0 || RenderPage == nullptr) {
         return;
     }
-    polygon.points = points;
-    polygon.tex = tex;
-    polygon.count = n;
-    polygon.texture = texture;
-    polygon.base = base;
-
     int16_t minY = 200;
     int16_t maxY = -1;
     int32_t topIndex = -1;
@@ -224,34 +283,43 @@ void DrawTexturedPolygon(const ScreenPoint* points, const TexCoord* tex, uint16_
     if (maxY > 199) {
         maxY = 199;
     }
-    polygon.topIndex = static_cast<uint16_t>(topIndex);
-    polygon.minY = minY;
-    polygon.maxY = maxY;
+    const Polygon polygon{points, tex, n, static_cast<uint16_t>(topIndex)};
+    const SpanTarget target{RenderPage, texture, base, TextureRowWidth, DestRowWidth};
 
-    polygon.curY = minY;
-    polygon.backward = EdgeWalker{};
-    polygon.forward = EdgeWalker{};
-    polygon.backward.index = polygon.topIndex;
-    polygon.forward.index = polygon.topIndex;
-    polygon.backward.x = points[topIndex].x;
-    polygon.forward.x = points[topIndex].x;
-    StartEdge(polygon.backward, true);
-    StartEdge(polygon.forward, false);
+    EdgeWalker backward; // topIndex, topIndex - 1, ...
+    EdgeWalker forward;  // topIndex, topIndex + 1, ...
+    backward.index = polygon.topIndex;
+    forward.index = polygon.topIndex;
+    StartEdge(polygon, minY, backward, true);
+    StartEdge(polygon, minY, forward, false);
 
-    // The top line itself is never drawn; lines above the screen are stepped through.
-    for (int32_t y = int32_t{minY} + 1; y <= maxY; ++y) {
-        polygon.curY = static_cast<int16_t>(y);
-        StepEdge(polygon.backward);
-        StepEdge(polygon.forward);
-        if (y >= 0) {
-            DrawTexturedSpan(SpanEnd{polygon.backward.x, polygon.backward.u, polygon.backward.v},
-                             SpanEnd{polygon.forward.x, polygon.forward.u, polygon.forward.v});
+    // The top line itself is never drawn. y is the line the walkers stand on.
+    int32_t y = minY;
+    while (y < maxY) {
+        if (y < -1) {
+            // Lines above the screen draw nothing: the walkers jump to line -1, or to the
+            // nearer end of an edge below them.
+            int32_t stop = -1;
+            for (const EdgeWalker* walker : {&backward, &forward}) {
+                if (walker->endY > y && walker->endY < stop) {
+                    stop = walker->endY;
+                }
+            }
+            StepEdgeLines(backward, stop - y);
+            StepEdgeLines(forward, stop - y);
+            y = stop;
+        } else {
+            ++y;
+            StepEdge(backward);
+            StepEdge(forward);
+            DrawTexturedSpan(target, y, SpanEnd{backward.x, backward.u, backward.v},
+                             SpanEnd{forward.x, forward.u, forward.v});
         }
-        if (polygon.backward.endY == polygon.curY) {
-            StartEdge(polygon.backward, true);
+        if (backward.endY == y) {
+            StartEdge(polygon, static_cast<int16_t>(y), backward, true);
         }
-        if (polygon.forward.endY == polygon.curY) {
-            StartEdge(polygon.forward, false);
+        if (forward.endY == y) {
+            StartEdge(polygon, static_cast<int16_t>(y), forward, false);
         }
     }
 }

@@ -1,7 +1,8 @@
 // The textured polygon filler: scan-converts one convex polygon with a texture
 // coordinate at each vertex into RenderPage, mapping the texture affinely (linear down
 // the edges and along each line). Clipped to the 320 x 200 screen; every texel is
-// copied, colour 0 included. One polygon at a time: the edge state is module state.
+// copied, colour 0 included. The edge state lives in the call: nothing carries over
+// from one polygon to the next.
 #pragma once
 
 #include <array>
