@@ -13,11 +13,12 @@ constexpr int32_t kLastColumn = 319;
 constexpr uint32_t kRowBytes = 320;
 constexpr uint32_t kHalf = 0x8000; // one half in 16.16
 
+// A vertex: its 16-bit screen position and texture point, widened.
 struct Corner {
-    int16_t x;
-    int16_t y;
-    int16_t u;
-    int16_t v;
+    int32_t x;
+    int32_t y;
+    int32_t u;
+    int32_t v;
 };
 
 // A point on an edge, or a span position: x, u and v in 16.16.
@@ -27,35 +28,90 @@ struct EdgePoint {
     uint32_t v;
 };
 
-uint32_t ToFixed(int16_t value) {
-    return static_cast<uint32_t>(static_cast<int32_t>(value)) << 16;
+uint32_t ToFixed(int32_t value) {
+    return static_cast<uint32_t>(value) << 16;
 }
 
-// The nearest whole number to a 16.16 value, halves going up (also below zero).
+EdgePoint ToFixed(const Corner& corner) {
+    return {ToFixed(corner.x), ToFixed(corner.u), ToFixed(corner.v)};
+}
+
+// The nearest whole number to a 16.16 value, halves going up (also below zero):
+// floor((z + half) / 65,536), the sum taken in 64 bits so that it cannot overflow.
 int32_t Nearest(uint32_t z) {
-    const auto value = static_cast<int32_t>(z);
-    return (value >> 16) + ((value >> 15) & 1);
+    return static_cast<int32_t>((int64_t{static_cast<int32_t>(z)} + kHalf) >> 16);
 }
 
-// (to - from) / steps in signed 32-bit, truncated toward zero; 0 for no steps.
+// (to - from) / steps in signed 32-bit, truncated toward zero; steps > 0.
 uint32_t StepOf(uint32_t from, uint32_t to, int32_t steps) {
-    if (steps == 0) {
-        return 0;
-    }
     return static_cast<uint32_t>(static_cast<int32_t>(to - from) / steps);
 }
 
-EdgePoint EdgeStep(const Corner& from, const Corner& to) {
-    const int32_t rows = int32_t{to.y} - int32_t{from.y};
+// The step of an edge per row; none for an edge within one row. Declared inline so that
+// the compiler puts its three uses in place: it runs for every triangle.
+inline EdgePoint EdgeStep(const Corner& from, const Corner& to) {
+    const int32_t rows = to.y - from.y;
+    if (rows == 0) {
+        return {0, 0, 0};
+    }
     return {StepOf(ToFixed(from.x), ToFixed(to.x), rows),
             StepOf(ToFixed(from.u), ToFixed(to.u), rows),
             StepOf(ToFixed(from.v), ToFixed(to.v), rows)};
 }
 
-void Advance(EdgePoint& point, const EdgePoint& step) {
-    point.x += step.x;
-    point.u += step.u;
-    point.v += step.v;
+// Moves a point on by a number of steps at once: the product wraps in 32 bits exactly as
+// the repeated sum does.
+void Advance(EdgePoint& point, const EdgePoint& step, uint32_t times) {
+    point.x += step.x * times;
+    point.u += step.u * times;
+    point.v += step.v * times;
+}
+
+// One row: the texels from the left edge's position to the right edge's, both ends
+// included, on the screen's columns only. left.x <= right.x as signed numbers.
+template <bool kDisplace>
+void FillSpan(EdgePoint left, EdgePoint right, uint8_t* row, const uint8_t* source) {
+    const int32_t first = Nearest(left.x);
+    const int32_t last = Nearest(right.x);
+    if (last < 0 || first > kLastColumn) {
+        return; // the whole span is off the screen
+    }
+    // Nearest keeps the order of its arguments, so the span has at least one pixel; a
+    // single pixel takes no step, so it needs no division.
+    const int32_t count = last - first + 1;
+    uint32_t du = 0;
+    uint32_t dv = 0;
+    if (count > 1) {
+        du = StepOf(left.u, right.u, count);
+        dv = StepOf(left.v, right.v, count);
+    }
+    // Nearest(z) is floor((z + half) / 65,536), and the texel offset keeps only its low
+    // 16 bits, which are bits 16..31 of the 32-bit sum z + half whether or not that sum
+    // wraps. So u and v carry the half from the span's start, and each texel position
+    // is a plain shift.
+    uint32_t u = left.u + kHalf;
+    uint32_t v = left.v + kHalf;
+    int32_t x = first;
+    if (x < 0) {
+        // The span starts left of the screen: skip the hidden texels at once, which
+        // wraps exactly as stepping through them would.
+        const auto hidden = static_cast<uint32_t>(-x);
+        u += du * hidden;
+        v += dv * hidden;
+        x = 0;
+    }
+    // At least one pixel is on the screen: x <= 319 and x <= last.
+    uint8_t* pixel = row + x;
+    uint8_t* const end = row + std::min(last, kLastColumn) + 1;
+    do {
+        uint32_t column = u >> 16;
+        if constexpr (kDisplace) {
+            column += *pixel;
+        }
+        *pixel = source[static_cast<uint16_t>((v >> 16) * kRowBytes + column)];
+        u += du;
+        v += dv;
+    } while (++pixel != end);
 }
 
 template <bool kDisplace>
@@ -77,58 +133,59 @@ void FillTriangle(Corner a, Corner b, Corner c, const uint8_t* source, uint8_t* 
         return;
     }
 
+    // The long edge runs from a to c; the short one from a to b, then on from where it
+    // got to with the steps of b to c (from b itself when a and b share a row).
     const EdgePoint step12 = EdgeStep(a, b);
     const EdgePoint step23 = EdgeStep(b, c);
     const EdgePoint step13 = EdgeStep(a, c);
-    EdgePoint longEdge{ToFixed(a.x), ToFixed(a.u), ToFixed(a.v)};
-    EdgePoint shortEdge = longEdge;
-    if (a.y == b.y) {
-        shortEdge = {ToFixed(b.x), ToFixed(b.u), ToFixed(b.v)};
-    }
+    EdgePoint longEdge = ToFixed(a);
+    EdgePoint shortEdge = a.y == b.y ? ToFixed(b) : longEdge;
 
+    int32_t y = a.y;
+    if (y < 0) {
+        // Rows above the screen draw nothing: step the edges over all of them at once.
+        const auto hidden = static_cast<uint32_t>(-y);
+        const auto hiddenFirstHalf = static_cast<uint32_t>(std::min<int32_t>(b.y, 0) - y);
+        Advance(longEdge, step13, hidden);
+        Advance(shortEdge, step12, hiddenFirstHalf);
+        Advance(shortEdge, step23, hidden - hiddenFirstHalf);
+        y = 0;
+    }
+    // The short edge takes the steps of a to b on the rows above b, those of b to c from
+    // b's row on: two halves of the same row loop. The edges are walked in plain locals
+    // (not through a reference to the left one), which keeps them in registers.
     const int32_t lastRow = std::min<int32_t>(c.y, kLastRow);
-    for (int32_t y = a.y; y <= lastRow; ++y) {
-        if (y >= 0) {
-            const bool longIsLeft =
-                static_cast<int32_t>(longEdge.x) < static_cast<int32_t>(shortEdge.x);
-            const EdgePoint& left = longIsLeft ? longEdge : shortEdge;
-            const EdgePoint& right = longIsLeft ? shortEdge : longEdge;
-            int32_t x = Nearest(left.x);
-            const int32_t xb = Nearest(right.x);
-            const int32_t count = xb - x + 1;
-            const uint32_t du = StepOf(left.u, right.u, count);
-            const uint32_t dv = StepOf(left.v, right.v, count);
-            uint32_t u = left.u;
-            uint32_t v = left.v;
-            if (x < 0) {
-                // The span starts left of the screen: skip the hidden texels at once,
-                // which wraps exactly as stepping through them would.
-                const auto hidden = static_cast<uint32_t>(-x);
-                u += du * hidden;
-                v += dv * hidden;
-                x = 0;
-            }
-            const int32_t lastColumn = std::min(xb, kLastColumn);
-            uint8_t* row = destination + static_cast<uint32_t>(y) * kRowBytes;
-            // The span loop is the hot spot of both mesh scenes, so it does per pixel
-            // only what changes per pixel. Nearest(z) is floor((z + half) / 65,536), and
-            // the texel offset keeps only its low 16 bits, which are bits 16..31 of the
-            // 32-bit sum z + half whether or not that sum wraps. So u and v carry the
-            // half from the span's start, and each texel position is a plain shift.
-            u += kHalf;
-            v += kHalf;
-            for (; x <= lastColumn; ++x) {
-                uint32_t column = u >> 16;
-                if constexpr (kDisplace) {
-                    column += row[x];
-                }
-                row[x] = source[static_cast<uint16_t>((v >> 16) * kRowBytes + column)];
-                u += du;
-                v += dv;
-            }
+    uint8_t* row = destination + static_cast<uint32_t>(y) * kRowBytes;
+    uint8_t* halfEnd =
+        destination + static_cast<uint32_t>(std::clamp<int32_t>(b.y, y, lastRow + 1)) * kRowBytes;
+    uint8_t* const end = destination + static_cast<uint32_t>(lastRow + 1) * kRowBytes;
+    uint32_t longX = longEdge.x;
+    uint32_t longU = longEdge.u;
+    uint32_t longV = longEdge.v;
+    uint32_t shortX = shortEdge.x;
+    uint32_t shortU = shortEdge.u;
+    uint32_t shortV = shortEdge.v;
+    const EdgePoint* shortStep = &step12;
+    for (;;) {
+        for (; row != halfEnd; row += kRowBytes) {
+            const bool longIsLeft = static_cast<int32_t>(longX) < static_cast<int32_t>(shortX);
+            const EdgePoint left{longIsLeft ? longX : shortX, longIsLeft ? longU : shortU,
+                                 longIsLeft ? longV : shortV};
+            const EdgePoint right{longIsLeft ? shortX : longX, longIsLeft ? shortU : longU,
+                                  longIsLeft ? shortV : longV};
+            FillSpan<kDisplace>(left, right, row, source);
+            longX += step13.x;
+            longU += step13.u;
+            longV += step13.v;
+            shortX += shortStep->x;
+            shortU += shortStep->u;
+            shortV += shortStep->v;
         }
-        Advance(longEdge, step13);
-        Advance(shortEdge, y < b.y ? step12 : step23);
+        if (row == end) {
+            return;
+        }
+        halfEnd = end;
+        shortStep = &step23;
     }
 }
 
