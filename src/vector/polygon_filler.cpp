@@ -268,6 +268,8 @@ void DrawTexturedPolygon(const ScreenPoint* points, const TexCoord* tex, uint16_
     int16_t minY = 200;
     int16_t maxY = -1;
     int32_t topIndex = -1;
+    bool allLeft = true;
+    bool allRight = true;
     for (uint16_t i = 0; i < n; ++i) {
         if (points[i].y < minY) {
             minY = points[i].y;
@@ -276,8 +278,15 @@ void DrawTexturedPolygon(const ScreenPoint* points, const TexCoord* tex, uint16_
         if (points[i].y >= maxY) {
             maxY = points[i].y;
         }
+        allLeft = allLeft && points[i].x < 0;
+        allRight = allRight && points[i].x > 319;
     }
     if (minY > 199 || maxY < 0) {
+        return;
+    }
+    // Every span end lies on an edge, between the x of two vertices: with all vertices on
+    // one side of the screen every span would be clipped away whole.
+    if (allLeft || allRight) {
         return;
     }
     if (maxY > 199) {

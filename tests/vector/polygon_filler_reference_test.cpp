@@ -402,4 +402,22 @@ TEST_F(FillerReferenceTest, ChainsThatTurnBackMatchThePlainFiller) {
     }
 }
 
+// Polygons outside the screen but for one vertex on its first or last column, which
+// still shows: the test that passes over polygons wholly beside the screen must not take
+// them.
+TEST_F(FillerReferenceTest, PolygonsTouchingASideOfTheScreenFromOutsideMatchThePlainFiller) {
+    TextureRowWidth = 320;
+    const std::vector<TexCoord> corners(PictureCorners.begin(), PictureCorners.end());
+    const std::vector<std::vector<ScreenPoint>> shapes = {
+        {{0, 10}, {-50, 100}, {-20, 150}},
+        {{-90, 10}, {0, 100}, {-20, 150}, {-400, 120}},
+        {{319, 10}, {400, 100}, {330, 150}},
+        {{900, -40}, {319, 100}, {330, 250}},
+    };
+    for (const auto& shape : shapes) {
+        const Polygon polygon{shape, {corners.begin(), corners.begin() + shape.size()}};
+        ASSERT_TRUE(SamePage(polygon, 0));
+    }
+}
+
 } // namespace
