@@ -4,6 +4,7 @@
 #include "mesh/env_map.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "intro/startup_tables.h"
 #include "intro/wrap.h"
@@ -72,10 +73,13 @@ uint32_t NewtonFromS(uint32_t s) {
 // r + 1 when its path passes through r + 2 with s + 1 a square: only for those s does the
 // path decide, and only for them is it run (some end one high, some do not).
 uint32_t NormalLength(uint32_t s) {
-    const uint32_t root = WholeSquareRoot(s);
-    const uint64_t next = uint64_t{root} + 1;
-    if (next * next != uint64_t{s} + 1) {
-        return root;
+    // The floor root of s + 1 is r unless s + 1 is a square. A double's root, cut to a
+    // whole number, is the floor root for every number up to 2^32: one below a square k^2
+    // lies more than 1 / (2k) under k, far more than the double's rounding.
+    const int64_t above = int64_t{s} + 1;
+    const auto root = static_cast<int64_t>(std::sqrt(static_cast<double>(above)));
+    if (root * root != above) {
+        return static_cast<uint32_t>(root);
     }
     return NewtonFromS(s);
 }
