@@ -46,55 +46,41 @@ void SortFaces(FaceOrderEntry* entries, int16_t lo, int16_t hi) {
     // the buffer's capacity is room enough.
     std::array<SortRange, kMeshCapacity / 2 + 1> pending;
     size_t waiting = 0;
-    pending[waiting++] = {lo, hi};
-    while (waiting > 0) {
-        const SortRange range = pending[--waiting];
-        if (range.lo >= range.hi) {
-            continue;
-        }
-        const int32_t pivot = entries[range.lo].key;
-        int32_t i = range.lo;
-        int32_t j = range.hi;
-        do {
-            while (i <= range.hi && entries[i].key > pivot) {
-                ++i;
+    SortRange range{lo, hi};
+    for (;;) {
+        if (range.lo < range.hi) {
+            // The scans need no bounds: the first entry holds the pivot key, so the first
+            // scan from the left stops there at once and the first from the right stops
+            // there at the latest; after each exchange, the two entries just exchanged
+            // stop the next two scans.
+            const int32_t pivot = entries[range.lo].key;
+            int32_t i = range.lo;
+            int32_t j = range.hi;
+            do {
+                while (entries[i].key > pivot) {
+                    ++i;
+                }
+                while (entries[j].key < pivot) {
+                    --j;
+                }
+                if (i <= j) {
+                    std::swap(entries[i], entries[j]);
+                    ++i;
+                    --j;
+                }
+            } while (i <= j);
+            // The upper part is sorted first: it is taken at once, the lower one waits.
+            if (j > range.lo) {
+                pending[waiting++] = {range.lo, static_cast<int16_t>(j)};
             }
-            while (j >= range.lo && entries[j].key < pivot) {
-                --j;
+            if (i < range.hi) {
+                range.lo = static_cast<int16_t>(i);
+                continue;
             }
-            if (i <= j) {
-                std::swap(entries[i], entries[j]);
-                ++i;
-                --j;
-            }
-        } while (i <= j);
-        // The upper part is sorted first, so it goes on the stack last.
-        if (j > range.lo) {
-            pending[waiting++] = {range.lo, static_cast<int16_t>(j)};
         }
-        if (i < range.hi) {
-            pending[waiting++] = {static_cast<int16_t>(i), range.hi};
+        if (waiting == 0) {
+            return;
         }
+        range = pending[--waiting];
     }
-}
-
-int16_t FaceWinding(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3) {
-    return Sub16(Mul16(Sub16(y3, y1), Sub16(x2, x1)), Mul16(Sub16(y2, y1), Sub16(x3, x1)));
-}
-
-bool SortedFace::FacesViewer() const {
-    return FaceWinding(x[0], y[0], x[1], y[1], x[2], y[2]) < 0;
-}
-
-SortedFace FaceAtPosition(int32_t position) {
-    const MeshFace& face = MeshFaces[FaceOrder[position - 1].face - 1];
-    SortedFace sorted{};
-    const int32_t numbers[3] = {face.a, face.b, face.c};
-    for (int corner = 0; corner < 3; ++corner) {
-        sorted.vertex[corner] = WrapU16(numbers[corner]);
-        const MeshVertex& view = ViewVertex(numbers[corner]);
-        sorted.x[corner] = Wrap16(view.x);
-        sorted.y[corner] = Wrap16(view.y);
-    }
-    return sorted;
 }

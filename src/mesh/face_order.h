@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "intro/wrap.h"
 #include "mesh/mesh_buffers.h"
 
 // Rotates, projects and translates the mesh into ViewVertices, rebuilds EnvCoords with
@@ -21,7 +22,9 @@ void SortFaces(FaceOrderEntry* entries, int16_t lo, int16_t hi);
 // The z of the cross product of the edges 1-2 and 1-3 on the screen, in 16-bit
 // arithmetic that wraps; negative when the corners run anticlockwise on the screen, and
 // only such faces are drawn.
-int16_t FaceWinding(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3);
+inline int16_t FaceWinding(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3) {
+    return Sub16(Mul16(Sub16(y3, y1), Sub16(x2, x1)), Mul16(Sub16(y2, y1), Sub16(x3, x1)));
+}
 
 // A face at one place of the painting order, with its corners a, b, c.
 struct SortedFace {
@@ -29,8 +32,20 @@ struct SortedFace {
     int16_t x[3];       // screen x and y of the corners (low 16 bits of the view values)
     int16_t y[3];
     // True when the face turns toward the viewer (its winding is negative).
-    bool FacesViewer() const;
+    bool FacesViewer() const { return FaceWinding(x[0], y[0], x[1], y[1], x[2], y[2]) < 0; }
 };
 
-// The face at sorted position (counting from 1) of FaceOrder after TransformMesh.
-SortedFace FaceAtPosition(int32_t position);
+// The face at sorted position (counting from 1) of FaceOrder after TransformMesh. The
+// face loops ask for every face of every frame, so it is written here for them to inline.
+inline SortedFace FaceAtPosition(int32_t position) {
+    const MeshFace& face = MeshFaces[FaceOrder[position - 1].face - 1];
+    const uint16_t a = WrapU16(face.a);
+    const uint16_t b = WrapU16(face.b);
+    const uint16_t c = WrapU16(face.c);
+    const MeshVertex& viewA = ViewVertices[a - 1];
+    const MeshVertex& viewB = ViewVertices[b - 1];
+    const MeshVertex& viewC = ViewVertices[c - 1];
+    return {{a, b, c},
+            {Wrap16(viewA.x), Wrap16(viewB.x), Wrap16(viewC.x)},
+            {Wrap16(viewA.y), Wrap16(viewB.y), Wrap16(viewC.y)}};
+}
