@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/console.h"
 #include "platform/frame_sink.h"
 #include "platform/sound_device.h"
 #include "platform/video.h"
@@ -17,6 +18,9 @@ struct ClockState {
     int64_t now = 0;           // the music time the intro lives at
     uint32_t retraceCount = 0; // the retrace that now is at or after
     std::chrono::steady_clock::time_point wallStart{};
+    int64_t wallOrigin = 0; // the music time at wallStart
+    // How long a sound device may take no samples while the intro waits.
+    int64_t deviceStallLimitMs = kDeviceStallLimitMs;
 };
 
 // The clock of the running show (trivially constructible parts only).
@@ -36,11 +40,47 @@ int64_t RealNow() {
     const int64_t nanoseconds =
         std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
     // nanoseconds * 70 * rate / 1e9 without overflow for days of running
-    return nanoseconds / 1000 * 70 * musicClock.rate / 1000000;
+    return musicClock.wallOrigin + nanoseconds / 1000 * 70 * musicClock.rate / 1000000;
+}
+
+// Watches a sound device during one wait: when it took its last samples.
+struct DeviceWatch {
+    int64_t taken = -1;
+    std::chrono::steady_clock::time_point since{};
+};
+
+// A device asks for a buffer about every 23 ms. Half a second without a request while
+// the intro waits is more than twenty missed buffers: far beyond a busy machine's
+// scheduling or a sound server starting up, yet short enough that the picture only
+// stumbles. Only the waits count, so a slow frame never makes a device look stuck.
+bool DeviceStuck(DeviceWatch& watch) {
+    const int64_t taken = DeviceTakenSamples();
+    const auto now = std::chrono::steady_clock::now();
+    if (taken != watch.taken) {
+        watch.taken = taken;
+        watch.since = now;
+        return false;
+    }
+    return now - watch.since >= std::chrono::milliseconds(musicClock.deviceStallLimitMs);
+}
+
+// Nothing is heard any more, and waiting for the device would freeze the show: the
+// sound stops and the show goes on silently on the wall clock from where it got to.
+void LeaveStuckDevice() {
+    const int64_t reached = std::max(musicClock.now, SampleTime(DeviceHeardSample()));
+    PauseSoundDevice();
+    musicClock.source = ClockSource::WallClock;
+    musicClock.wallOrigin = reached;
+    musicClock.wallStart = std::chrono::steady_clock::now();
+    ConsoleLine("The sound device takes no samples; the show goes on without sound.");
 }
 
 void SleepUntil(int64_t time) {
+    DeviceWatch watch;
     for (;;) {
+        if (musicClock.source == ClockSource::Device && DeviceStuck(watch)) {
+            LeaveStuckDevice();
+        }
         const int64_t real = RealNow();
         if (real >= time) {
             return;
@@ -60,6 +100,11 @@ void ClockReset(ClockSource source, int rate) {
     musicClock.now = 0;
     musicClock.retraceCount = 0;
     musicClock.wallStart = std::chrono::steady_clock::now();
+    musicClock.wallOrigin = 0;
+}
+
+void ClockSetDeviceStallLimit(int64_t milliseconds) {
+    musicClock.deviceStallLimitMs = milliseconds;
 }
 
 ClockSource CurrentClockSource() {

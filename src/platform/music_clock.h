@@ -23,3 +23,10 @@ uint32_t ClockWaitRetrace();
 uint32_t ClockRetraceCount();
 // Moves to the given time (a tick's start), waiting for it in real time unless virtual.
 void ClockWaitUntil(int64_t time);
+
+// With a sound device: when the device takes no samples for this long while the intro
+// waits, it is taken for stuck. The sound stops, the line "The sound device takes no
+// samples; the show goes on without sound." is printed and the clock follows the wall
+// clock from the music time reached. Half a second unless set (tests set less).
+inline constexpr int64_t kDeviceStallLimitMs = 500;
+void ClockSetDeviceStallLimit(int64_t milliseconds);

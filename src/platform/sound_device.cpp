@@ -19,6 +19,7 @@ struct DeviceState {
     int channels = 2;
     int64_t bufferFrames = 1024; // one buffer of the device, in sample frames
     DeviceFill fill = nullptr;
+    bool held = false; // tests: the device is kept from asking for samples
     // Written by the device thread, read by the clock.
     std::mutex lock;
     int64_t handed = 0;           // sample frames handed to the device so far
@@ -163,7 +164,9 @@ void StartSoundDevice(DeviceFill fill) {
     }
     d.lastHeard = 0;
     SDL_UnlockAudioDevice(d.id);
-    SDL_PauseAudioDevice(d.id, 0);
+    if (!d.held) {
+        SDL_PauseAudioDevice(d.id, 0);
+    }
 }
 
 void PauseSoundDevice() {
@@ -216,4 +219,19 @@ int64_t DeviceHeardSample() {
     heard = std::max(heard, d.lastHeard);
     d.lastHeard = heard;
     return heard;
+}
+
+int64_t DeviceTakenSamples() {
+    DeviceState& d = Device();
+    const std::lock_guard<std::mutex> guard(d.lock);
+    return d.handed;
+}
+
+void HoldSoundDevice(bool held) {
+    DeviceState& d = Device();
+    d.held = held;
+    if (held && d.id != 0) {
+        // A paused device's thread no longer calls for samples.
+        SDL_PauseAudioDevice(d.id, 1);
+    }
 }

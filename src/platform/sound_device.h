@@ -21,6 +21,11 @@ void PauseSoundDevice();
 bool SoundDeviceOpen();
 // The sample now being heard: samples handed to the device minus what is queued.
 int64_t DeviceHeardSample();
+// Sample frames the device has taken since it started; moves on whenever it asks.
+int64_t DeviceTakenSamples();
+// For tests: while held, the device asks for no samples, like a driver that hangs. A
+// device started while held never asks; a playing one stops asking.
+void HoldSoundDevice(bool held);
 
 // Where the mixed audio of a headless run goes (capture); null for nowhere.
 using AudioSink = void (*)(const int16_t* samples, size_t count);

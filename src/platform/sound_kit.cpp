@@ -33,6 +33,9 @@ struct Kit {
     // With a sound device: the rest of the last tick's audio not yet handed over.
     std::span<const int16_t> pending;
     size_t pendingOffset = 0;
+    // The song started on a sound device: the records go through the ring, also after a
+    // stuck device was left and the ticks are rendered here again.
+    bool recordsFromRing = false;
 };
 
 // With a sound device, the device thread renders the ticks and publishes each tick's
@@ -100,6 +103,13 @@ std::span<const int16_t> RenderOneTick() {
     return audio;
 }
 
+void PublishRenderedRecord() {
+    TickRing& ring = Ring();
+    const std::lock_guard<std::mutex> guard(ring.lock);
+    ring.records[ring.published % TickRing::kSize] = kit.player->RenderedInfo();
+    ++ring.published;
+}
+
 // The device thread: renders ticks as the device asks for samples and publishes each
 // tick's record before its first sample is handed over.
 void FillDevice(int16_t* samples, size_t frames) {
@@ -109,10 +119,7 @@ void FillDevice(int16_t* samples, size_t frames) {
         if (kit.pendingOffset >= kit.pending.size()) {
             kit.pending = RenderOneTick();
             kit.pendingOffset = 0;
-            TickRing& ring = Ring();
-            const std::lock_guard<std::mutex> guard(ring.lock);
-            ring.records[ring.published % TickRing::kSize] = kit.player->RenderedInfo();
-            ++ring.published;
+            PublishRenderedRecord();
             if (kit.pending.empty()) {
                 continue;
             }
@@ -158,9 +165,8 @@ void TakeRecordFromRing() {
     ring.handedAny = true;
 }
 
-// With a device: the start of the first published tick after the clock's time, or a
-// millisecond from now if the device thread has not rendered it yet.
-int64_t NextTickStartOnDevice() {
+// The start of the first published tick after the clock's time, or -1 if none is.
+int64_t NextPublishedTickStart() {
     TickRing& ring = Ring();
     const int64_t now = ClockNow();
     const std::lock_guard<std::mutex> guard(ring.lock);
@@ -171,7 +177,7 @@ int64_t NextTickStartOnDevice() {
             return start;
         }
     }
-    return now + 70 * int64_t{ClockRate()} / 1000;
+    return -1;
 }
 
 } // namespace
@@ -187,6 +193,9 @@ void SoundCatchUp() {
     const int64_t now = ClockNow();
     while (SampleTime(kit.player->NextTickStartSample()) <= now) {
         RenderOneTick();
+        if (kit.recordsFromRing) {
+            PublishRenderedRecord();
+        }
     }
 }
 
@@ -196,11 +205,15 @@ void SoundWaitNextTick() {
         return;
     }
     if (DeviceDrivesTicks()) {
-        ClockWaitUntil(NextTickStartOnDevice());
+        // A millisecond from now if the device thread has not rendered the tick yet.
+        const int64_t next = NextPublishedTickStart();
+        ClockWaitUntil(next >= 0 ? next : ClockNow() + 70 * int64_t{ClockRate()} / 1000);
         return;
     }
     SoundCatchUp();
-    ClockWaitUntil(SampleTime(kit.player->NextTickStartSample()));
+    // After a stuck device: ticks it rendered ahead of the clock come first.
+    const int64_t published = kit.recordsFromRing ? NextPublishedTickStart() : -1;
+    ClockWaitUntil(published >= 0 ? published : SampleTime(kit.player->NextTickStartSample()));
     SoundCatchUp();
 }
 
@@ -262,6 +275,7 @@ void SoundPlayModule(ModuleHandle module, int /*effectChannels*/) {
     // The largest tick (tempo 32) fits, so that scaling a tick by the device volume
     // never allocates, on the device thread or in a frame.
     kit.scaled.reserve(static_cast<size_t>(kit.settings.mixingRate) / 4 + 64);
+    kit.recordsFromRing = source == ClockSource::Device;
     if (source == ClockSource::Device) {
         TickRing& ring = Ring();
         ring.published = 0;
@@ -303,7 +317,8 @@ const PlayerInfo* GetPlayerInfo() {
     if (!kit.playing) {
         return &kit.record;
     }
-    if (DeviceDrivesTicks()) {
+    if (kit.recordsFromRing) {
+        SoundCatchUp(); // nothing to do while the device thread renders the ticks
         TakeRecordFromRing();
         return &kit.record;
     }

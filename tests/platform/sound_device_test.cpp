@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/music_clock.h"
+#include "platform/sound_device.h"
 #include "platform/sound_kit.h"
 #include "platform/tick_player.h"
 #include "s3m/s3m_writer.h"
@@ -132,5 +134,176 @@ TEST(SoundDevice, RetracesSeeTheVirtualTimelineAndTheDevicePlaysTheSong) {
     const auto played = std::min(heard.end() - heardFrom, audio.end() - songFrom);
     ASSERT_GT(played, kRate); // at least half a second of stereo
     EXPECT_TRUE(std::equal(heardFrom, heardFrom + played, songFrom));
+    std::filesystem::remove_all(folder);
+}
+
+namespace {
+
+// The ticks of a song on the virtual timeline, for the records a retrace must see.
+struct VirtualTimeline {
+    std::vector<Seen> ticks;
+    std::vector<int64_t> starts;
+
+    // The last tick whose start sample s has s * 70 <= retrace * rate.
+    const Seen& AtRetrace(uint32_t retrace, int rate) const {
+        size_t k = 0;
+        while (k + 1 < starts.size() && starts[k + 1] * 70 <= int64_t{retrace} * rate) {
+            ++k;
+        }
+        return ticks[k];
+    }
+};
+
+VirtualTimeline RenderTimeline(const std::string& songPath, int rate, uint32_t retraces) {
+    VirtualTimeline timeline;
+    TickPlayer reference;
+    std::string error;
+    EXPECT_TRUE(reference.Load(songPath.c_str(), error)) << error;
+    EXPECT_TRUE(reference.Start(rate, true, error)) << error;
+    while (reference.NextTickStartSample() * 70 <= int64_t{retraces} * rate) {
+        const PlayerInfo& info = reference.RenderTick();
+        timeline.ticks.push_back(
+            {info.tickNumber, info.position, info.row, info.channels[7].volumeBar});
+        timeline.starts.push_back(info.startSample);
+    }
+    return timeline;
+}
+
+// The disk driver as the device and a short stall limit, undone at the end of the test.
+class DiskDeviceSetting {
+  public:
+    DiskDeviceSetting(const std::string& diskPath, int64_t stallLimitMs) {
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", diskPath.c_str(), 1);
+        ClockSetDeviceStallLimit(stallLimitMs);
+    }
+    ~DiskDeviceSetting() {
+        HoldSoundDevice(false);
+        ClockSetDeviceStallLimit(kDeviceStallLimitMs);
+        unsetenv("SDL_AUDIODRIVER");
+        unsetenv("SDL_DISKAUDIOFILE");
+    }
+    DiskDeviceSetting(const DiskDeviceSetting&) = delete;
+    DiskDeviceSetting& operator=(const DiskDeviceSetting&) = delete;
+};
+
+size_t CountOf(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+// A device that opens but never asks for samples, or stops asking in the middle of the
+// song, must not freeze the show: after the stall limit the clock follows the wall clock
+// from the music time reached (neither jumping over the stall nor starting again from
+// nothing), says so once, and every retrace still sees what the virtual clock shows
+// there. A short limit keeps the test quick.
+TEST(SoundDevice, AStuckDeviceIsLeftAndTheShowGoesOnInStep) {
+    constexpr int kRate = 44100;
+    constexpr int64_t kStallLimitMs = 200; // 14 retraces: a jump by the stall shows
+    constexpr uint32_t kRetraces = 60;
+    const struct {
+        const char* name;
+        uint32_t holdAt; // the retrace from which the device asks no more (0: never asks)
+    } cases[] = {{"never asks for samples", 0}, {"stops asking in the middle", 35}};
+
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("intro_stuck_device_test_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string songPath = WriteBeatSong(folder);
+    const VirtualTimeline timeline = RenderTimeline(songPath, kRate, kRetraces + 10);
+    const DiskDeviceSetting setting((folder / "device.raw").string(), kStallLimitMs);
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClockReset(ClockSource::WallClock, kRate);
+        SoundSetDefaults();
+        SoundInit();
+        if (SoundCurrentDevice() == kSilentDevice) {
+            GTEST_SKIP() << "SDL's disk audio driver is not available";
+        }
+        SetDeviceVolume(SoundCurrentDevice(), 64);
+        HoldSoundDevice(c.holdAt == 0);
+        const ModuleHandle module = SoundLoadModule(songPath.c_str());
+        SoundPlayModule(module, 0);
+        ASSERT_EQ(CurrentClockSource(), ClockSource::Device);
+
+        testing::internal::CaptureStdout();
+        std::vector<std::pair<uint32_t, Seen>> seen;
+        std::vector<std::pair<uint32_t, bool>> tickWaits; // tick step, at the tick's start
+        uint32_t lastOnDevice = 0; // the last retrace reached on the device's clock
+        uint32_t firstOnWall = 0;  // the first reached on the wall clock
+        std::chrono::duration<double> switchingWait{}; // the wait that left the device
+        uint32_t largestStep = 0;                      // retraces from one wait to the next
+        bool held = c.holdAt == 0;
+        for (uint32_t previous = 0;;) {
+            const auto waitStart = std::chrono::steady_clock::now();
+            const uint32_t retrace = ClockWaitRetrace();
+            largestStep = std::max(largestStep, retrace - previous);
+            previous = retrace;
+            if (retrace > kRetraces) {
+                break;
+            }
+            const bool leftNow = CurrentClockSource() != ClockSource::Device && firstOnWall == 0;
+            if (CurrentClockSource() == ClockSource::Device) {
+                lastOnDevice = retrace;
+            } else if (leftNow) {
+                firstOnWall = retrace;
+                switchingWait = std::chrono::steady_clock::now() - waitStart;
+            }
+            if (retrace >= c.holdAt && !held) {
+                HoldSoundDevice(true);
+                held = true;
+            }
+            const PlayerInfo& info = *GetPlayerInfo();
+            seen.push_back(
+                {retrace, {info.tickNumber, info.position, info.row, info.channels[7].volumeBar}});
+            if (leftNow) {
+                // Right after the device was left, waiting for the next tick goes tick by
+                // tick, the ticks the device thread rendered before it stopped included.
+                uint32_t lastTick = info.tickNumber;
+                for (int k = 0; k < 5; ++k) {
+                    SoundWaitNextTick();
+                    const PlayerInfo& next = *GetPlayerInfo();
+                    tickWaits.push_back(
+                        {next.tickNumber - lastTick, SampleTime(next.startSample) == ClockNow()});
+                    lastTick = next.tickNumber;
+                }
+                previous = ClockRetraceCount();
+            }
+        }
+        const ClockSource endSource = CurrentClockSource();
+        const std::string printed = testing::internal::GetCapturedStdout();
+        SoundStopModule(module);
+        SoundFreeModule(module);
+        SoundClose();
+        HoldSoundDevice(false);
+
+        EXPECT_EQ(endSource, ClockSource::WallClock);
+        EXPECT_EQ(CountOf(printed, "The sound device takes no samples"), 1U) << printed;
+        ASSERT_NE(firstOnWall, 0U);
+        EXPECT_GE(lastOnDevice, c.holdAt);
+        // A loaded machine may miss a retrace or two, not the stall's fourteen; and the
+        // show does not wait for the wall clock to catch up with the half second reached.
+        EXPECT_LE(largestStep, 4U);
+        EXPECT_LT(switchingWait.count(), (kStallLimitMs + 250) / 1000.0);
+        ASSERT_GT(seen.size(), kRetraces / 2);
+        for (const auto& [retrace, got] : seen) {
+            const Seen& want = timeline.AtRetrace(retrace, kRate);
+            EXPECT_EQ(got.tick, want.tick) << "retrace " << retrace;
+            EXPECT_EQ(got.position, want.position) << "retrace " << retrace;
+            EXPECT_EQ(got.row, want.row) << "retrace " << retrace;
+            EXPECT_EQ(got.bar, want.bar) << "retrace " << retrace;
+        }
+        EXPECT_EQ(tickWaits.size(), 5U);
+        for (const auto& [step, atStart] : tickWaits) {
+            EXPECT_EQ(step, 1U);
+            EXPECT_TRUE(atStart);
+        }
+    }
     std::filesystem::remove_all(folder);
 }
