@@ -104,11 +104,14 @@ void FillSpan(EdgePoint left, EdgePoint right, uint8_t* row, const uint8_t* sour
     uint8_t* pixel = row + x;
     uint8_t* const end = row + std::min(last, kLastColumn) + 1;
     do {
-        uint32_t column = u >> 16;
+        // The texel offset is row * 320 + column in 16 bits. Formed in bits 16..31 of a
+        // 32-bit sum, its wrap-around comes free, and u's fraction below does no harm:
+        // (row * 320 * 65,536 + u) >> 16 is (row * 320 + (u >> 16)) mod 65,536.
+        uint32_t texel = (v >> 16) * (kRowBytes << 16) + u;
         if constexpr (kDisplace) {
-            column += *pixel;
+            texel += uint32_t{*pixel} << 16;
         }
-        *pixel = source[static_cast<uint16_t>((v >> 16) * kRowBytes + column)];
+        *pixel = source[texel >> 16];
         u += du;
         v += dv;
     } while (++pixel != end);
