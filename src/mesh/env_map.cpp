@@ -84,30 +84,51 @@ uint32_t NormalLength(uint32_t s) {
     return NewtonFromS(s);
 }
 
-void EnvMapCoords(int16_t radius) {
-    for (int32_t k = 0; k < FaceCount; ++k) {
-        const MeshFace& face = MeshFaces[k];
-        const Point16 a = ViewPoint(face.a);
-        const Point16 b = ViewPoint(face.b);
-        const Point16 c = ViewPoint(face.c);
-        const int16_t abx = Sub16(b.x, a.x), aby = Sub16(b.y, a.y), abz = Sub16(b.z, a.z);
-        const int16_t acx = Sub16(c.x, a.x), acy = Sub16(c.y, a.y), acz = Sub16(c.z, a.z);
-        const int16_t nx = Cross16(aby, acz, acy, abz);
-        const int16_t ny = Cross16(abx, acz, acx, abz);
-        const int16_t nz = Cross16(aby, acx, acy, abx);
+namespace {
 
-        const uint32_t s = Square(nx) + Square(ny) + Square(nz);
-        const uint32_t length = NormalLength(s);
-        const int16_t divisor = Add16(Wrap16(length), 1);
-        int16_t ou = 0;
-        int16_t ov = 0;
-        if (divisor != 0) {
-            ou = Wrap16((int32_t{nx} * radius) / divisor);
-            ov = Wrap16((int32_t{ny} * radius) / divisor);
+// The texel position that a face's normal picks.
+TexCoord FaceCoord(const MeshFace& face, int16_t radius) {
+    const Point16 a = ViewPoint(face.a);
+    const Point16 b = ViewPoint(face.b);
+    const Point16 c = ViewPoint(face.c);
+    const int16_t abx = Sub16(b.x, a.x), aby = Sub16(b.y, a.y), abz = Sub16(b.z, a.z);
+    const int16_t acx = Sub16(c.x, a.x), acy = Sub16(c.y, a.y), acz = Sub16(c.z, a.z);
+    const int16_t nx = Cross16(aby, acz, acy, abz);
+    const int16_t ny = Cross16(abx, acz, acx, abz);
+    const int16_t nz = Cross16(aby, acx, acy, abx);
+
+    const uint32_t s = Square(nx) + Square(ny) + Square(nz);
+    const uint32_t length = NormalLength(s);
+    const int16_t divisor = Add16(Wrap16(length), 1);
+    int16_t ou = 0;
+    int16_t ov = 0;
+    if (divisor != 0) {
+        ou = Wrap16((int32_t{nx} * radius) / divisor);
+        ov = Wrap16((int32_t{ny} * radius) / divisor);
+    }
+    return {AsinTableX[AsinIndex(ou)], AsinTableY[AsinIndex(ov)]};
+}
+
+} // namespace
+
+void EnvMapCoords(int16_t radius) {
+    // A vertex keeps the position of the last face in face order that uses it. The faces
+    // are taken from the last to the first, each vertex takes the first position it is
+    // offered, and a face whose three vertices all have theirs is not worked out: about
+    // half of them on a closed mesh, with the same result as every face in turn.
+    std::array<bool, 1401> given{};
+    for (int32_t k = FaceCount - 1; k >= 0; --k) {
+        const MeshFace& face = MeshFaces[k];
+        const uint16_t vertices[3] = {WrapU16(face.a), WrapU16(face.b), WrapU16(face.c)};
+        if (given[vertices[0]] && given[vertices[1]] && given[vertices[2]]) {
+            continue;
         }
-        const TexCoord coord{AsinTableX[AsinIndex(ou)], AsinTableY[AsinIndex(ov)]};
-        EnvCoords[WrapU16(face.a)] = coord;
-        EnvCoords[WrapU16(face.b)] = coord;
-        EnvCoords[WrapU16(face.c)] = coord;
+        const TexCoord coord = FaceCoord(face, radius);
+        for (const uint16_t vertex : vertices) {
+            if (!given[vertex]) {
+                EnvCoords[vertex] = coord;
+                given[vertex] = true;
+            }
+        }
     }
 }

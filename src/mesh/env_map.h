@@ -14,7 +14,8 @@
 // that no face uses keep their old values.
 extern std::array<TexCoord, 1401> EnvCoords;
 
-// Rewrites EnvCoords for every vertex of the faces 1 to FaceCount, in face order, from
+// Rewrites EnvCoords for every vertex of the faces 1 to FaceCount as if face by face in
+// face order, so a shared vertex ends with the last of its faces' positions, from
 // ViewVertices and MeshFaces; radius is 1 to 127 (the scenes use 80 and 48).
 void EnvMapCoords(int16_t radius);
 
