@@ -116,31 +116,39 @@ void StartEdge(const Polygon& polygon, int16_t curY, EdgeWalker& walker, bool ba
 }
 
 // Moves x by k pixels toward the end vertex, stopping there.
-void MoveWhole(EdgeWalker& walker, uint32_t k) {
+inline void MoveWhole(EdgeWalker& walker, uint32_t k) {
     k = std::min<uint32_t>(k, walker.left);
     walker.left = static_cast<uint16_t>(walker.left - k);
     walker.x = Wrap16(int32_t{walker.x} + int32_t{walker.step} * static_cast<int32_t>(k));
 }
 
+// One line down for a walker in the whole form.
+inline void StepWhole(EdgeWalker& walker) {
+    // err < remainder exactly when err - remainder is negative.
+    int32_t err = int32_t{walker.err} - walker.remainder;
+    uint32_t k = walker.quotient;
+    if (err < 0) {
+        err += walker.dy;
+        ++k;
+    }
+    walker.err = static_cast<int16_t>(err);
+    MoveWhole(walker, k);
+    walker.u = Add32(walker.u, walker.du);
+    walker.v = Add32(walker.v, walker.dv);
+}
+
 // Moves the walker down one line: x runs ahead of the exact line toward the end vertex.
 inline void StepEdge(EdgeWalker& walker) {
     if (walker.whole) {
-        uint32_t k = walker.quotient;
-        if (walker.err < walker.remainder) {
-            ++k;
-            walker.err = static_cast<int16_t>(walker.err + walker.dy - walker.remainder);
-        } else {
-            walker.err = static_cast<int16_t>(walker.err - walker.remainder);
-        }
-        MoveWhole(walker, k);
-    } else {
-        // The error term may wrap: one pixel at a time, as the 16-bit registers did.
-        while (walker.err < walker.adx && walker.x != walker.endX) {
-            walker.err = Add16(walker.err, Wrap16(walker.dy));
-            walker.x = Add16(walker.x, walker.step);
-        }
-        walker.err = Sub16(walker.err, Wrap16(walker.adx));
+        StepWhole(walker);
+        return;
     }
+    // The error term may wrap: one pixel at a time, as the 16-bit registers did.
+    while (walker.err < walker.adx && walker.x != walker.endX) {
+        walker.err = Add16(walker.err, Wrap16(walker.dy));
+        walker.x = Add16(walker.x, walker.step);
+    }
+    walker.err = Sub16(walker.err, Wrap16(walker.adx));
     walker.u = Add32(walker.u, walker.du);
     walker.v = Add32(walker.v, walker.dv);
 }
@@ -168,7 +176,7 @@ void StepEdgeLines(EdgeWalker& walker, int32_t lines) {
 }
 
 // Clips and draws one span on line y between a and b.
-void DrawTexturedSpan(const SpanTarget& target, int32_t y, SpanEnd a, SpanEnd b) {
+inline void DrawTexturedSpan(const SpanTarget& target, int32_t y, SpanEnd a, SpanEnd b) {
     // A span wholly left or right of the screen would be clipped away whole.
     if ((a.x < 0 && b.x < 0) || (a.x > 319 && b.x > 319)) {
         return;
@@ -252,10 +260,40 @@ void DrawTexturedSpan(const SpanTarget& target, int32_t y, SpanEnd a, SpanEnd b)
     const uint64_t add = (uint64_t{sAdd} << 32) | (dAdd + dirWord);
     uint8_t* page = target.page;
     const uint8_t* texture = target.texture;
-    for (int32_t i = count; i > 0; --i) {
+    auto pixel = [&] {
         page[static_cast<uint16_t>(ds)] = texture[static_cast<uint16_t>(ds >> 32)];
         advance(add);
+    };
+    // Two pixels per round: the loop's own count costs half as much per pixel.
+    if ((count & 1) != 0) {
+        pixel();
     }
+    for (int32_t pairs = count >> 1; pairs > 0; --pairs) {
+        pixel();
+        pixel();
+    }
+}
+
+// Steps both walkers down and draws every line after y up to stop. The walkers are
+// copied for the run, so that what changes from line to line can stay in registers.
+void DrawLines(const SpanTarget& target, EdgeWalker& backward, EdgeWalker& forward, int32_t y,
+               int32_t stop) {
+    EdgeWalker b = backward;
+    EdgeWalker f = forward;
+    const bool whole = b.whole && f.whole;
+    while (y < stop) {
+        ++y;
+        if (whole) {
+            StepWhole(b);
+            StepWhole(f);
+        } else {
+            StepEdge(b);
+            StepEdge(f);
+        }
+        DrawTexturedSpan(target, y, SpanEnd{b.x, b.u, b.v}, SpanEnd{f.x, f.u, f.v});
+    }
+    backward = b;
+    forward = f;
 }
 
 } // namespace
@@ -318,11 +356,15 @@ void DrawTexturedPolygon(const ScreenPoint* points, const TexCoord* tex, uint16_
             StepEdgeLines(forward, stop - y);
             y = stop;
         } else {
-            ++y;
-            StepEdge(backward);
-            StepEdge(forward);
-            DrawTexturedSpan(target, y, SpanEnd{backward.x, backward.u, backward.v},
-                             SpanEnd{forward.x, forward.u, forward.v});
+            // Lines on the screen, as far as the end of the nearer edge.
+            int32_t stop = maxY;
+            for (const EdgeWalker* walker : {&backward, &forward}) {
+                if (walker->endY > y && walker->endY < stop) {
+                    stop = walker->endY;
+                }
+            }
+            DrawLines(target, backward, forward, y, stop);
+            y = stop;
         }
         if (backward.endY == y) {
             StartEdge(polygon, static_cast<int16_t>(y), backward, true);

@@ -55,21 +55,24 @@ void ComputeVectorDepths() {
 
 // Quicksort by ascending depth, in place. Faces of equal depth keep an order that
 // depends on the previous frame's, since the same list is sorted again every frame.
-void SortVectorFaces(int16_t lo, int16_t hi) {
-    int16_t i = lo;
-    int16_t j = hi;
-    const int32_t pivot = VectorFaceOrder[WrapU16(int32_t{lo} + int32_t{hi}) / 2].depth;
+// The indices stay within -1..501, so plain int arithmetic serves them (no 16-bit
+// index to widen at every comparison).
+void SortVectorFaces(int32_t lo, int32_t hi) {
+    VectorOrderEntry* const order = VectorFaceOrder;
+    int32_t i = lo;
+    int32_t j = hi;
+    const int32_t pivot = order[(lo + hi) / 2].depth;
     do {
-        while (VectorFaceOrder[i].depth < pivot) {
+        while (order[i].depth < pivot) {
             ++i;
         }
-        while (VectorFaceOrder[j].depth > pivot) {
+        while (order[j].depth > pivot) {
             --j;
         }
         if (i <= j) {
-            const VectorOrderEntry swap = VectorFaceOrder[i];
-            VectorFaceOrder[i] = VectorFaceOrder[j];
-            VectorFaceOrder[j] = swap;
+            const VectorOrderEntry swap = order[i];
+            order[i] = order[j];
+            order[j] = swap;
             ++i;
             --j;
         }
@@ -119,7 +122,7 @@ void RenderVectorFrame() {
         return; // an object without faces shows the page as it is
     }
     ComputeVectorDepths();
-    SortVectorFaces(0, static_cast<int16_t>(VectorFaceCount - 1));
+    SortVectorFaces(0, int32_t{VectorFaceCount} - 1);
     // Ascending depth: the farthest face is painted first.
     for (int16_t i = static_cast<int16_t>(VectorFaceCount - 1); i >= 0; --i) {
         DrawVectorFace(*VectorFaceOrder[i].face);
