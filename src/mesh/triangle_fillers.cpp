@@ -103,6 +103,20 @@ void FillSpan(EdgePoint left, EdgePoint right, uint8_t* row, const uint8_t* sour
     // At least one pixel is on the screen: x <= 319 and x <= last.
     uint8_t* pixel = row + x;
     uint8_t* const end = row + std::min(last, kLastColumn) + 1;
+    if (!kDisplace && dv == 0) {
+        // The span runs along one texture row, as all of the picture zoom's do, so the
+        // row's part of the offset stays as it is. (The bump scene's spans seldom do.)
+        const uint32_t rowPart = (v >> 16) * (kRowBytes << 16);
+        do {
+            uint32_t texel = rowPart + u;
+            if constexpr (kDisplace) {
+                texel += uint32_t{*pixel} << 16;
+            }
+            *pixel = source[texel >> 16];
+            u += du;
+        } while (++pixel != end);
+        return;
+    }
     do {
         // The texel offset is row * 320 + column in 16 bits. Formed in bits 16..31 of a
         // 32-bit sum, its wrap-around comes free, and u's fraction below does no harm:

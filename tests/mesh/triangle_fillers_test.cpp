@@ -309,6 +309,39 @@ TEST(TriangleFillers, DisplacementByTheDestinationPixel) {
 
 // ---- Whole triangles against the reference -------------------------------------------
 
+// The picture zoom's pair of triangles: texture rows run along screen rows, so every span
+// keeps one texture row. Windows reaching past the picture's edges wrap at 16 bits.
+TEST(TriangleFillers, ZoomTrianglesAlongTextureRowsMatchTheReference) {
+    struct ZoomCase {
+        const char* name;
+        int16_t top, left, right, upper, lower;
+    };
+    const Page source = PatternSource();
+    for (const ZoomCase& c : {ZoomCase{"inside the picture", 0, 60, 260, 40, 160},
+                              ZoomCase{"magnified", 100, 150, 170, 95, 101},
+                              ZoomCase{"wider than the picture", 50, -90, 410, -30, 230},
+                              ZoomCase{"mirrored", 20, 300, 10, 190, 5}}) {
+        SCOPED_TRACE(c.name);
+        const auto bottom = static_cast<int16_t>(c.top + 99);
+        const Triangle first{{0, 319, 0},
+                             {c.top, c.top, bottom},
+                             {c.left, c.right, c.left},
+                             {c.upper, c.upper, c.lower}};
+        const Triangle second{{319, 0, 319},
+                              {c.top, bottom, bottom},
+                              {c.right, c.left, c.right},
+                              {c.upper, c.lower, c.lower}};
+        Page page(kBlock, kUntouched);
+        Page expected(kBlock, kUntouched);
+        for (const Triangle& t : {first, second}) {
+            Map(t, source, page);
+            ReferenceFill(t, source, expected, false);
+        }
+        EXPECT_TRUE(page == expected);
+        EXPECT_TRUE(SpareUntouched(page));
+    }
+}
+
 Triangle RandomTriangle(std::mt19937& random, int screenLow, int screenHigh, int texLow,
                         int texHigh) {
     std::uniform_int_distribution<int> screen(screenLow, screenHigh);
