@@ -52,23 +52,30 @@ void SortFaces(FaceOrderEntry* entries, int16_t lo, int16_t hi) {
             // The scans need no bounds: the first entry holds the pivot key, so the first
             // scan from the left stops there at once and the first from the right stops
             // there at the latest; after each exchange, the two entries just exchanged
-            // stop the next two scans.
+            // stop the next two scans. They walk pointers, the right one kept one past
+            // its entry so that it never points before the buffer.
             const int32_t pivot = entries[range.lo].key;
-            int32_t i = range.lo;
-            int32_t j = range.hi;
-            do {
-                while (entries[i].key > pivot) {
-                    ++i;
+            FaceOrderEntry* left = entries + range.lo;
+            FaceOrderEntry* rightEnd = entries + range.hi + 1;
+            for (;;) {
+                while (left->key > pivot) {
+                    ++left;
                 }
-                while (entries[j].key < pivot) {
-                    --j;
+                while (rightEnd[-1].key < pivot) {
+                    --rightEnd;
                 }
-                if (i <= j) {
-                    std::swap(entries[i], entries[j]);
-                    ++i;
-                    --j;
+                if (left >= rightEnd) {
+                    break;
                 }
-            } while (i <= j);
+                std::swap(*left, rightEnd[-1]);
+                ++left;
+                --rightEnd;
+                if (left >= rightEnd) {
+                    break;
+                }
+            }
+            const auto i = static_cast<int32_t>(left - entries);
+            const auto j = static_cast<int32_t>(rightEnd - entries) - 1;
             // The upper part is sorted first: it is taken at once, the lower one waits.
             if (j > range.lo) {
                 pending[waiting++] = {range.lo, static_cast<int16_t>(j)};
