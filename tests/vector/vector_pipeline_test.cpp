@@ -158,6 +158,64 @@ TEST_F(PipelineTest, FacesAreSortedByAverageDepthEveryFrame) {
     }
 }
 
+// The order of faces of equal depth is what a quicksort with the middle entry as pivot
+// (Hoare's partition) leaves, starting from the previous frame's order; a stable sort or
+// another pivot would paint coinciding faces in another order.
+TEST_F(PipelineTest, FacesOfEqualDepthLeaveTheQuicksortOrderFrameAfterFrame) {
+    struct Entry {
+        int32_t depth;
+        const VectorFace* face;
+    };
+    struct Quicksort {
+        static void Sort(std::vector<Entry>& order, int lo, int hi) {
+            int i = lo;
+            int j = hi;
+            const int32_t pivot = order[static_cast<size_t>((lo + hi) / 2)].depth;
+            do {
+                while (order[static_cast<size_t>(i)].depth < pivot) {
+                    ++i;
+                }
+                while (order[static_cast<size_t>(j)].depth > pivot) {
+                    --j;
+                }
+                if (i <= j) {
+                    std::swap(order[static_cast<size_t>(i)], order[static_cast<size_t>(j)]);
+                    ++i;
+                    --j;
+                }
+            } while (i <= j);
+            if (lo < j) {
+                Sort(order, lo, j);
+            }
+            if (i < hi) {
+                Sort(order, i, hi);
+            }
+        }
+    };
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int32_t> depth(0, 5);
+    for (int i = 0; i < 125; ++i) { // four points each: 500 points
+        AddSquare(0, 0, 64, 3000 + 1000 * depth(random), 0);
+    }
+    std::vector<Entry> expected;
+    for (int16_t i = 0; i < VectorFaceCount; ++i) {
+        expected.push_back(Entry{0, VectorFaceOrder[i].face});
+    }
+    for (int frame = 0; frame < 3; ++frame) {
+        RenderVectorFrame();
+        for (Entry& entry : expected) {
+            entry.depth = VectorPoints[entry.face->vertex[0]].z - CameraPosZ;
+        }
+        Quicksort::Sort(expected, 0, static_cast<int>(expected.size()) - 1);
+        for (int16_t i = 0; i < VectorFaceCount; ++i) {
+            ASSERT_EQ(VectorFaceOrder[i].face, expected[static_cast<size_t>(i)].face)
+                << "frame " << frame << ", place " << i;
+        }
+        // Another distance for the next frame: the same ties, new depths.
+        CameraPosZ -= 700;
+    }
+}
+
 TEST_F(PipelineTest, AverageDepthTruncatesTowardZero) {
     // Depths 2560, 2560, 2560 and 2561: the sum 10241 over 4 is 2560.
     AddSquare(0, 0, 64, 2560, 0, 2561);
