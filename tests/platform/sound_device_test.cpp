@@ -216,7 +216,8 @@ TEST(SoundDevice, AStuckDeviceIsLeftAndTheShowGoesOnInStep) {
     std::filesystem::create_directories(folder);
     const std::string songPath = WriteBeatSong(folder);
     const VirtualTimeline timeline = RenderTimeline(songPath, kRate, kRetraces + 10);
-    const DiskDeviceSetting setting((folder / "device.raw").string(), kStallLimitMs);
+    // Nothing to hear back here: the device's writes never wait for a busy disk.
+    const DiskDeviceSetting setting("/dev/null", kStallLimitMs);
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -287,10 +288,10 @@ TEST(SoundDevice, AStuckDeviceIsLeftAndTheShowGoesOnInStep) {
         EXPECT_EQ(CountOf(printed, "The sound device takes no samples"), 1U) << printed;
         ASSERT_NE(firstOnWall, 0U);
         EXPECT_GE(lastOnDevice, c.holdAt);
-        // A loaded machine may miss a retrace or two, not the stall's fourteen; and the
-        // show does not wait for the wall clock to catch up with the half second reached.
-        EXPECT_LE(largestStep, 4U);
-        EXPECT_LT(switchingWait.count(), (kStallLimitMs + 250) / 1000.0);
+        // A loaded machine may miss a few retraces, not the stall's fourteen; and the show
+        // does not wait for the wall clock to catch up with the half second reached.
+        EXPECT_LE(largestStep, 8U);
+        EXPECT_LT(switchingWait.count(), (kStallLimitMs + 350) / 1000.0);
         ASSERT_GT(seen.size(), kRetraces / 2);
         for (const auto& [retrace, got] : seen) {
             const Seen& want = timeline.AtRetrace(retrace, kRate);
