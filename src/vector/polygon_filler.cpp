@@ -221,8 +221,8 @@ inline void DrawTexturedSpan(const SpanTarget& target, int32_t y, SpanEnd a, Spa
 
     // The walk starts at the end with the smaller u, so that u only ever grows.
     const bool fromA = b.u > a.u;
-    const SpanEnd& start = fromA ? a : b;
-    const SpanEnd& other = fromA ? b : a;
+    const SpanEnd start = fromA ? a : b;
+    const SpanEnd other = fromA ? b : a;
     const uint16_t dirWord = start.x < other.x ? uint16_t{1} : uint16_t{65535};
     const bool vGrows = fromA ? b.v > a.v : b.v <= a.v;
     const uint16_t rowStep = vGrows ? target.textureRow : WrapU16(-int32_t{target.textureRow});
