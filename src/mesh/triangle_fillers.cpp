@@ -106,15 +106,17 @@ void FillSpan(EdgePoint left, EdgePoint right, uint8_t* row, const uint8_t* sour
     if (!kDisplace && dv == 0) {
         // The span runs along one texture row, as all of the picture zoom's do, so the
         // row's part of the offset stays as it is. (The bump scene's spans seldom do.)
+        // The zoom's spans are long: two pixels a turn, after an odd one.
         const uint32_t rowPart = (v >> 16) * (kRowBytes << 16);
-        do {
-            uint32_t texel = rowPart + u;
-            if constexpr (kDisplace) {
-                texel += uint32_t{*pixel} << 16;
-            }
-            *pixel = source[texel >> 16];
+        if ((end - pixel) % 2 != 0) {
+            *pixel++ = source[(rowPart + u) >> 16];
             u += du;
-        } while (++pixel != end);
+        }
+        for (; pixel != end; pixel += 2) {
+            pixel[0] = source[(rowPart + u) >> 16];
+            pixel[1] = source[(rowPart + u + du) >> 16];
+            u += 2 * du;
+        }
         return;
     }
     do {
