@@ -59,18 +59,19 @@ inline EdgePoint EdgeStep(const Corner& from, const Corner& to) {
             StepOf(ToFixed(from.v), ToFixed(to.v), rows)};
 }
 
-// Moves a point on by a number of steps at once: the product wraps in 32 bits exactly as
-// the repeated sum does.
-void Advance(EdgePoint& point, const EdgePoint& step, uint32_t times) {
+// Moves a point on by one step, or by a number of steps at once: the product wraps in
+// 32 bits exactly as the repeated sum does.
+void Advance(EdgePoint& point, const EdgePoint& step, uint32_t times = 1) {
     point.x += step.x * times;
     point.u += step.u * times;
     point.v += step.v * times;
 }
 
 // One row: the texels from the left edge's position to the right edge's, both ends
-// included, on the screen's columns only. left.x <= right.x as signed numbers.
+// included, on the screen's columns only. left.x <= right.x as signed numbers. Declared
+// inline so that the compiler puts it in both branches of the row loop.
 template <bool kDisplace>
-void FillSpan(EdgePoint left, EdgePoint right, uint8_t* row, const uint8_t* source) {
+inline void FillSpan(EdgePoint left, EdgePoint right, uint8_t* row, const uint8_t* source) {
     const int32_t first = Nearest(left.x);
     const int32_t last = Nearest(right.x);
     if (last < 0 || first > kLastColumn) {
@@ -171,34 +172,22 @@ void FillTriangle(Corner a, Corner b, Corner c, const uint8_t* source, uint8_t* 
         y = 0;
     }
     // The short edge takes the steps of a to b on the rows above b, those of b to c from
-    // b's row on: two halves of the same row loop. The edges are walked in plain locals
-    // (not through a reference to the left one), which keeps them in registers.
+    // b's row on: two halves of the same row loop.
     const int32_t lastRow = std::min<int32_t>(c.y, kLastRow);
     uint8_t* row = destination + static_cast<uint32_t>(y) * kRowBytes;
     uint8_t* halfEnd =
         destination + static_cast<uint32_t>(std::clamp<int32_t>(b.y, y, lastRow + 1)) * kRowBytes;
     uint8_t* const end = destination + static_cast<uint32_t>(lastRow + 1) * kRowBytes;
-    uint32_t longX = longEdge.x;
-    uint32_t longU = longEdge.u;
-    uint32_t longV = longEdge.v;
-    uint32_t shortX = shortEdge.x;
-    uint32_t shortU = shortEdge.u;
-    uint32_t shortV = shortEdge.v;
     const EdgePoint* shortStep = &step12;
     for (;;) {
         for (; row != halfEnd; row += kRowBytes) {
-            const bool longIsLeft = static_cast<int32_t>(longX) < static_cast<int32_t>(shortX);
-            const EdgePoint left{longIsLeft ? longX : shortX, longIsLeft ? longU : shortU,
-                                 longIsLeft ? longV : shortV};
-            const EdgePoint right{longIsLeft ? shortX : longX, longIsLeft ? shortU : longU,
-                                  longIsLeft ? shortV : longV};
-            FillSpan<kDisplace>(left, right, row, source);
-            longX += step13.x;
-            longU += step13.u;
-            longV += step13.v;
-            shortX += shortStep->x;
-            shortU += shortStep->u;
-            shortV += shortStep->v;
+            if (static_cast<int32_t>(longEdge.x) < static_cast<int32_t>(shortEdge.x)) {
+                FillSpan<kDisplace>(longEdge, shortEdge, row, source);
+            } else {
+                FillSpan<kDisplace>(shortEdge, longEdge, row, source);
+            }
+            Advance(longEdge, step13);
+            Advance(shortEdge, *shortStep);
         }
         if (row == end) {
             return;
