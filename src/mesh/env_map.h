@@ -5,7 +5,6 @@
 #pragma once
 
 #include <array>
-#include <cmath>
 #include <cstdint>
 
 #include "screen/tex_coord.h"
@@ -23,17 +22,3 @@ void EnvMapCoords(int16_t radius);
 // stopping when the estimate falls by 0 or 1, so it sometimes ends one above the floor
 // (3 for 8). The iteration is only run where it can end above the floor.
 uint32_t NormalLength(uint32_t s);
-
-// The largest whole number whose square does not exceed n.
-inline uint32_t WholeSquareRoot(uint32_t n) {
-    // The double's root, cut to a whole number, is already the floor for 32-bit n; the
-    // two loops make that plain.
-    auto root = static_cast<uint64_t>(std::sqrt(static_cast<double>(n)));
-    while (root * root > n) {
-        --root;
-    }
-    while ((root + 1) * (root + 1) <= n) {
-        ++root;
-    }
-    return static_cast<uint32_t>(root);
-}

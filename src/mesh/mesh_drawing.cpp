@@ -3,6 +3,7 @@
 #include "mesh/mesh_drawing.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "intro/wrap.h"
 #include "mesh/env_map.h"
@@ -11,6 +12,17 @@
 #include "mesh/triangle_fillers.h"
 
 std::array<TexCoord, 1401> BumpCoords{};
+
+uint32_t WholeSquareRoot(uint32_t n) {
+    auto root = static_cast<uint64_t>(std::sqrt(static_cast<double>(n)));
+    while (root * root > n) {
+        --root;
+    }
+    while ((root + 1) * (root + 1) <= n) {
+        ++root;
+    }
+    return static_cast<uint32_t>(root);
+}
 
 void BuildBumpCoords() {
     int16_t minX = 0;

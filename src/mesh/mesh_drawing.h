@@ -26,3 +26,6 @@ void DrawBumpedMesh(int32_t firstPosition, const uint8_t* bumpPicture, const uin
 // Fills each facing face from sorted position firstPosition on with MapTriangle from the
 // environment picture at EnvCoords.
 void DrawMirroredMesh(int32_t firstPosition, const uint8_t* environment, uint8_t* page);
+
+// The largest whole number whose square does not exceed n.
+uint32_t WholeSquareRoot(uint32_t n);
