@@ -1,8 +1,10 @@
 // Capture: the frame sink and the audio sink of a headless run, and window screenshots.
-// A video goes to ffmpeg in two steps, so that no two pipes can block each other: the
-// frames are encoded through a pipe while the audio collects in a WAV file, and at the
-// end both are put together into the output. Until then everything lives in files next
-// to the output whose names end in ".part"; a failed run removes them.
+// A video is made by three runs of ffmpeg, so that no two pipes can block each other:
+// one encodes the frames and one the audio while the show runs, each from a pipe of its
+// own, and at the end a third copies both into the output. The audio goes out only as
+// far as the frames have come, so that it can be cut to their length at the end. Until
+// then everything lives in files next to the output whose names end in ".part"; a
+// failed run removes them.
 #include "platform/capture.h"
 
 #include <algorithm>
@@ -51,7 +53,12 @@ struct CaptureState {
     // The video's helpers.
     pid_t encoder = -1;
     int encoderInput = -1;
-    std::string videoPart, audioPart, outputPart, logPath;
+    pid_t audioEncoder = -1;
+    int audioInput = -1;
+    std::string videoPart, audioPart, outputPart, logPath, audioLogPath;
+    // The audio of the frames still to come, held back until they came.
+    std::vector<int16_t> heldAudio;
+    int64_t audioSent = 0; // sample frames given to the audio encoder
     // The audio as a WAV file, its size fixed at the end.
     FILE* wav = nullptr;
     std::string wavPath;
@@ -192,43 +199,87 @@ bool WaitFor(pid_t process) {
 
 void RemovePartFiles() {
     CaptureState& c = Capture();
-    for (const std::string* path : {&c.videoPart, &c.audioPart, &c.outputPart, &c.logPath}) {
+    for (const std::string* path :
+         {&c.videoPart, &c.audioPart, &c.outputPart, &c.logPath, &c.audioLogPath}) {
         if (!path->empty()) {
             std::remove(path->c_str());
         }
     }
 }
 
-// Stops the encoder: closes its input and waits for it. True if it ended well.
-bool StopEncoder() {
-    CaptureState& c = Capture();
-    if (c.encoderInput >= 0) {
-        close(c.encoderInput);
-        c.encoderInput = -1;
+// Stops an encoder: closes its input and waits for it. True if it ended well.
+bool StopProcess(pid_t& process, int& input) {
+    if (input >= 0) {
+        close(input);
+        input = -1;
     }
     bool ended = true;
-    if (c.encoder > 0) {
-        ended = WaitFor(c.encoder);
-        c.encoder = -1;
+    if (process > 0) {
+        ended = WaitFor(process);
+        process = -1;
     }
     return ended;
 }
 
-void WriteToEncoder(const uint8_t* bytes, size_t size) {
+// Stops both encoders. True if both ended well.
+bool StopEncoder() {
     CaptureState& c = Capture();
+    const bool audioEnded = StopProcess(c.audioEncoder, c.audioInput);
+    return StopProcess(c.encoder, c.encoderInput) && audioEnded;
+}
+
+void WriteToPipe(int input, const uint8_t* bytes, size_t size, const char* what,
+                 const std::string& logPath) {
     size_t done = 0;
     while (done < size) {
-        const ssize_t n = write(c.encoderInput, bytes + done, size - done);
+        const ssize_t n = write(input, bytes + done, size - done);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
             StopEncoder();
-            const std::string why = LastLogLine(c.logPath);
-            FatalExit("intro: ffmpeg stopped taking frames" + (why.empty() ? "" : ": " + why), 1);
+            const std::string why = LastLogLine(logPath);
+            FatalExit(std::string("intro: ffmpeg stopped taking ") + what +
+                          (why.empty() ? "" : ": " + why),
+                      1);
         }
         done += static_cast<size_t>(n);
     }
+}
+
+void WriteToEncoder(const uint8_t* bytes, size_t size) {
+    const CaptureState& c = Capture();
+    WriteToPipe(c.encoderInput, bytes, size, "frames", c.logPath);
+}
+
+// Gives the audio encoder the held audio up to the given sample frame; what lies beyond
+// stays held. At the end the audio is padded to the frame with silence; during the run
+// audio not yet rendered is waited for, so that nothing moves the sound out of step.
+void SendAudioUpTo(int64_t frame, bool padWithSilence) {
+    CaptureState& c = Capture();
+    if (c.audioInput < 0 || frame <= c.audioSent) {
+        return;
+    }
+    const auto channels = static_cast<size_t>(c.channels);
+    const size_t wanted = static_cast<size_t>(frame - c.audioSent) * channels;
+    const size_t fromHeld = std::min(wanted, c.heldAudio.size());
+    WriteToPipe(c.audioInput, reinterpret_cast<const uint8_t*>(c.heldAudio.data()),
+                fromHeld * sizeof(int16_t), "audio", c.audioLogPath);
+    c.audioSent += static_cast<int64_t>(fromHeld / channels);
+    c.heldAudio.erase(c.heldAudio.begin(),
+                      c.heldAudio.begin() + static_cast<std::ptrdiff_t>(fromHeld));
+    if (fromHeld < wanted && padWithSilence) {
+        const std::vector<int16_t> silence(wanted - fromHeld, 0);
+        WriteToPipe(c.audioInput, reinterpret_cast<const uint8_t*>(silence.data()),
+                    silence.size() * sizeof(int16_t), "audio", c.audioLogPath);
+        c.audioSent = frame;
+    }
+}
+
+// The audio that belongs to the frames taken so far.
+int64_t AudioFramesFor(uint32_t frames) {
+    const CaptureState& c = Capture();
+    return int64_t{frames} * c.rate / 70;
 }
 
 void PutLe(uint8_t* at, uint32_t value, int bytes) {
@@ -295,6 +346,7 @@ void TakeFrame(uint32_t retrace, const uint8_t* pixels, const ColourTableBytes& 
     }
     if (c.recording && c.toVideo) {
         WriteToEncoder(c.rgb.data(), c.rgb.size());
+        SendAudioUpTo(AudioFramesFor(retrace + 1), false);
     } else if (c.recording && !WritePng(c.recordPath + FrameFileName(retrace), kScreenWidth,
                                         kScreenHeight, c.rgb.data(), error)) {
         FatalExit("intro: " + error, 1);
@@ -317,6 +369,12 @@ void FrameSinkForCapture(uint32_t retrace, const uint8_t* pixels, const ColourTa
 
 void AudioSinkForCapture(const int16_t* samples, size_t count) {
     CaptureState& c = Capture();
+    if (c.audioInput >= 0) {
+        c.heldAudio.insert(c.heldAudio.end(), samples, samples + count);
+        c.audioFrames += static_cast<int64_t>(count) / c.channels;
+        SendAudioUpTo(AudioFramesFor(c.nextRetrace), false);
+        return;
+    }
     if (c.wav == nullptr || c.audioFailed) {
         return;
     }
@@ -377,6 +435,7 @@ void StartEncoder() {
     c.audioPart = out + ".audio.part";
     c.outputPart = out + ".part";
     c.logPath = out + ".log.part";
+    c.audioLogPath = out + ".audiolog.part";
     const std::string size = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight);
     const std::string scale = "scale=" + std::to_string(kVideoWidth) + ":" +
                               std::to_string(kVideoHeight) + ":flags=neighbor";
@@ -395,17 +454,41 @@ void StartEncoder() {
         RemovePartFiles();
         FatalExit("intro: cannot start ffmpeg: " + std::string(std::strerror(errno)), 1);
     }
+    // The audio is encoded alongside the frames, so that the end does not wait for it.
+    c.channels = SoundCurrentSettings().stereo ? 2 : 1;
+    c.rate = SoundCurrentSettings().mixingRate;
+    c.audioEncoder = Spawn({"ffmpeg",    "-hide_banner",
+                            "-loglevel", "error",
+                            "-nostdin",  "-y",
+                            "-f",        "s16le",
+                            "-ar",       std::to_string(c.rate),
+                            "-ac",       std::to_string(c.channels),
+                            "-i",        "pipe:0",
+                            "-c:a",      "aac",
+                            "-b:a",      "192k",
+                            "-f",        "mp4",
+                            c.audioPart},
+                           &c.audioInput, c.audioLogPath);
+    if (c.audioEncoder < 0) {
+        const int error = errno;
+        StopEncoder();
+        RemovePartFiles();
+        FatalExit("intro: cannot start ffmpeg: " + std::string(std::strerror(error)), 1);
+    }
+    // A second of audio ahead of the frames: far more than the longest tick.
+    c.heldAudio.reserve(static_cast<size_t>(c.rate) * static_cast<size_t>(c.channels));
+    c.audioSent = 0;
+    c.audioFrames = 0;
 }
 
 // Puts the encoded frames and the audio together into the output.
 bool MuxVideo(std::string& why) {
     CaptureState& c = Capture();
-    const pid_t muxer = Spawn({"ffmpeg",    "-hide_banner", "-loglevel", "error", "-nostdin",
-                               "-y",        "-i",           c.videoPart, "-i",    c.audioPart,
-                               "-map",      "0:v:0",        "-map",      "1:a:0", "-c:v",
-                               "copy",      "-c:a",         "aac",       "-b:a",  "192k",
-                               "-movflags", "+faststart",   "-f",        "mp4",   c.outputPart},
-                              nullptr, c.logPath);
+    const pid_t muxer = Spawn(
+        {"ffmpeg",    "-hide_banner", "-loglevel", "error",      "-nostdin", "-y",   "-i",
+         c.videoPart, "-i",           c.audioPart, "-map",       "0:v:0",    "-map", "1:a:0",
+         "-c",        "copy",         "-movflags", "+faststart", "-f",       "mp4",  c.outputPart},
+        nullptr, c.logPath);
     if (muxer < 0 || !WaitFor(muxer)) {
         why = LastLogLine(c.logPath);
         return false;
@@ -462,7 +545,6 @@ void StartCapture(const PlatformOptions& options) {
     if (c.recording) {
         if (c.toVideo) {
             StartEncoder();
-            OpenWav(c.audioPart);
         } else {
             OpenWav(c.recordPath + "audio.wav");
         }
@@ -480,8 +562,18 @@ int FinishCapture(int exitCode) {
     SetAudioSink(nullptr);
     // The run's frames are those of retraces 0 to RetraceCount() - 1.
     const uint32_t frames = ClockRetraceCount();
-    if (exitCode == 0 && frames > c.nextRetrace) {
-        FrameSinkForCapture(frames - 1, VideoMemory(), ColourTable());
+    // The last frames and the audio's end can still fail; the message is out then, and
+    // the run ends as a failed one.
+    try {
+        if (exitCode == 0 && frames > c.nextRetrace) {
+            FrameSinkForCapture(frames - 1, VideoMemory(), ColourTable());
+        }
+        if (exitCode == 0 && c.toVideo) {
+            // The audio lasts exactly as long as the frames: cut, or padded with silence.
+            SendAudioUpTo(AudioFramesFor(c.nextRetrace), true);
+        }
+    } catch (const ProgramEnd& end) {
+        exitCode = end.exitCode;
     }
     if (c.recording && exitCode == 0) {
         ShowProgress(c.nextRetrace, true);
@@ -497,7 +589,10 @@ int FinishCapture(int exitCode) {
         }
         if (!encoded || !audioFine || !MuxVideo(why)) {
             if (why.empty()) {
-                why = !encoded ? LastLogLine(c.logPath) : c.audioError;
+                why = LastLogLine(c.logPath);
+            }
+            if (why.empty()) {
+                why = LastLogLine(c.audioLogPath);
             }
             RemovePartFiles();
             ConsoleLine("intro: cannot make the video " + c.recordPath +

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -221,6 +223,62 @@ TEST(Capture, VideoHasOneFramePerRetraceAndAudioOfTheSameLength) {
     EXPECT_EQ(videoFrames, retraces) << output;
     EXPECT_NEAR(videoSeconds, retraces / 70.0, 0.5 / 70) << output;
     EXPECT_NEAR(audioSeconds, videoSeconds, 1.0 / 70) << output;
+}
+
+// The video's sound is the show's sound in step with its frames: decoded, it matches the
+// WAV of a folder recording of the same run best with no shift at all, so that no
+// silence was put in front of it or sound lost at its start.
+TEST(Capture, VideoSoundIsInStepWithTheFrames) {
+    if (std::system("command -v ffmpeg >/dev/null") != 0) {
+        GTEST_SKIP() << "ffmpeg is not installed";
+    }
+    const fs::path folder = FreshFolder("capture_video_sound");
+    uint32_t resumed = 0;
+    PlatformOptions toFolder;
+    toFolder.recordPath = (folder / "frames").string() + "/";
+    RunFixtureShow(toFolder, 90, resumed);
+    PlatformOptions toVideo;
+    toVideo.recordPath = (folder / "show.mp4").string();
+    RunFixtureShow(toVideo, 90, resumed);
+    const std::string decode = "ffmpeg -v error -nostdin -y -i '" + (folder / "show.mp4").string() +
+                               "' -map 0:a -f s16le -ac 2 -ar 44100 '" +
+                               (folder / "sound.raw").string() + "'";
+    ASSERT_EQ(std::system(decode.c_str()), 0);
+
+    const auto toSamples = [](const std::vector<char>& bytes, size_t skip) {
+        std::vector<int16_t> samples((bytes.size() - std::min(skip, bytes.size())) / 2);
+        std::memcpy(samples.data(), bytes.data() + skip, samples.size() * 2);
+        return samples;
+    };
+    const std::vector<int16_t> show = toSamples(FileBytes(folder / "frames" / "audio.wav"), 44);
+    const std::vector<int16_t> heard = toSamples(FileBytes(folder / "sound.raw"), 0);
+    // The decoder gives the last AAC frame whole: the sound may run on a little.
+    ASSERT_GE(heard.size(), show.size());
+    // Mean difference of the left channels with the video's sound shifted by lag frames;
+    // the search reaches a retrace and a half either way.
+    const auto difference = [&](int64_t lag) {
+        double sum = 0;
+        int64_t count = 0;
+        const auto frames = static_cast<int64_t>(show.size() / 2);
+        for (int64_t i = std::max<int64_t>(0, -lag); i < frames && i + lag < frames; ++i) {
+            sum += std::abs(show[static_cast<size_t>(i * 2)] -
+                            heard[static_cast<size_t>((i + lag) * 2)]);
+            ++count;
+        }
+        return count > 0 ? sum / static_cast<double>(count) : 0.0;
+    };
+    int64_t bestLag = 0;
+    double best = difference(0);
+    for (int64_t lag = -945; lag <= 945; ++lag) {
+        const double d = difference(lag);
+        if (d < best) {
+            best = d;
+            bestLag = lag;
+        }
+    }
+    EXPECT_EQ(bestLag, 0) << "mean difference " << best << " there, " << difference(0)
+                          << " unshifted";
+    fs::remove_all(folder);
 }
 
 // Each failure: exactly one line of output and exit code 1, nothing left behind.
