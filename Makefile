@@ -3,9 +3,10 @@ BUILD        ?= build
 BUILD_TYPE   ?= RelWithDebInfo
 JOBS         ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+FUZZ_LONG_SECONDS ?= 600
 SHELL        := /bin/bash
 
-.PHONY: all deps configure build run headless test test-unit test-sanitize fuzz fuzz-run \
+.PHONY: all deps configure build run headless test test-unit test-sanitize fuzz fuzz-build fuzz-run \
         bench clean
 
 all: build
@@ -47,11 +48,15 @@ build-fuzz/build.ninja:
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	      -DCMAKE_CXX_COMPILER=clang++ -DINTRO_FUZZ=ON
 
-fuzz: deps build-fuzz/build.ninja
+fuzz-build: deps build-fuzz/build.ninja
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
 
+# The long run: every fuzz target for FUZZ_LONG_SECONDS (ten minutes each by default).
+fuzz:
+	$(MAKE) fuzz-run FUZZ_SECONDS=$(FUZZ_LONG_SECONDS)
+
 # Runs every fuzz target for FUZZ_SECONDS on a scratch copy of its seed corpus.
-fuzz-run: fuzz
+fuzz-run: fuzz-build
 	@set -e; for target in build-fuzz/fuzz/*_fuzz; do \
 	    [ -x "$$target" ] || continue; \
 	    name=$$(basename $$target _fuzz); \
