@@ -2,6 +2,7 @@
 // and for a triangle covering half the screen like the zoom's.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -51,9 +52,19 @@ void FillRate(benchmark::State& state, Filler filler, const BenchTriangle& t) {
     state.counters["pixels_per_triangle"] = static_cast<double>(pixels);
 }
 
+// The bump scene's fused pair, with the source as both pictures (a separate destination).
+void BumpFill(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3, int16_t u1,
+              int16_t v1, int16_t u2, int16_t v2, int16_t u3, int16_t v3, const uint8_t* source,
+              uint8_t* destination) {
+    const std::array<TexCoord, 3> points = {TexCoord{u1, v1}, TexCoord{u2, v2}, TexCoord{u3, v3}};
+    BumpTriangle(x1, y1, x2, y2, x3, y3, points, points, source, source, destination);
+}
+
 BENCHMARK_CAPTURE(FillRate, map_small_20px, MapTriangle, kSmall);
 BENCHMARK_CAPTURE(FillRate, map_half_screen, MapTriangle, kHalfScreen);
 BENCHMARK_CAPTURE(FillRate, displace_small_20px, DisplaceTriangle, kSmall);
 BENCHMARK_CAPTURE(FillRate, displace_half_screen, DisplaceTriangle, kHalfScreen);
+BENCHMARK_CAPTURE(FillRate, bump_small_20px, BumpFill, kSmall);
+BENCHMARK_CAPTURE(FillRate, bump_half_screen, BumpFill, kHalfScreen);
 
 } // namespace

@@ -50,16 +50,12 @@ void DrawBumpedMesh(int32_t firstPosition, const uint8_t* bumpPicture, const uin
         if (!face.FacesViewer()) {
             continue;
         }
-        const TexCoord& b1 = BumpCoords[face.vertex[0]];
-        const TexCoord& b2 = BumpCoords[face.vertex[1]];
-        const TexCoord& b3 = BumpCoords[face.vertex[2]];
-        MapTriangle(face.x[0], face.y[0], face.x[1], face.y[1], face.x[2], face.y[2], b1.u, b1.v,
-                    b2.u, b2.v, b3.u, b3.v, bumpPicture, page);
-        const TexCoord& e1 = EnvCoords[face.vertex[0]];
-        const TexCoord& e2 = EnvCoords[face.vertex[1]];
-        const TexCoord& e3 = EnvCoords[face.vertex[2]];
-        DisplaceTriangle(face.x[0], face.y[0], face.x[1], face.y[1], face.x[2], face.y[2], e1.u,
-                         e1.v, e2.u, e2.v, e3.u, e3.v, environment, page);
+        const std::array<TexCoord, 3> bump = {
+            BumpCoords[face.vertex[0]], BumpCoords[face.vertex[1]], BumpCoords[face.vertex[2]]};
+        const std::array<TexCoord, 3> mirror = {
+            EnvCoords[face.vertex[0]], EnvCoords[face.vertex[1]], EnvCoords[face.vertex[2]]};
+        BumpTriangle(face.x[0], face.y[0], face.x[1], face.y[1], face.x[2], face.y[2], bump, mirror,
+                     bumpPicture, environment, page);
     }
 }
 

@@ -16,10 +16,9 @@ extern std::array<TexCoord, 1401> BumpCoords;
 // 16-bit values), u is the whole square root of dx² + dz² and v that of dz² + dy².
 void BuildBumpCoords();
 
-// Fills each facing face from sorted position firstPosition (counting from 1) on twice:
-// with MapTriangle from the bump picture at BumpCoords, then with DisplaceTriangle from
-// the environment picture at EnvCoords, so the bump picture's pixels shift the
-// environment's texels sideways.
+// Fills each facing face from sorted position firstPosition (counting from 1) on with
+// BumpTriangle: the bump picture's texel at BumpCoords shifts the environment picture's
+// texel at EnvCoords sideways, as MapTriangle followed by DisplaceTriangle would.
 void DrawBumpedMesh(int32_t firstPosition, const uint8_t* bumpPicture, const uint8_t* environment,
                     uint8_t* page);
 

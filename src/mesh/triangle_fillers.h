@@ -5,7 +5,10 @@
 // rows 0..199, so neither leaves its block whatever the coordinates.
 #pragma once
 
+#include <array>
 #include <cstdint>
+
+#include "screen/tex_coord.h"
 
 // Fills the triangle (x1, y1), (x2, y2), (x3, y3) with texels interpolated linearly
 // between the texture points (u1, v1), (u2, v2), (u3, v3) of the source page. Any
@@ -19,3 +22,13 @@ void MapTriangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int
 void DisplaceTriangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
                       int16_t u1, int16_t v1, int16_t u2, int16_t v2, int16_t u3, int16_t v3,
                       const uint8_t* source, uint8_t* destination);
+
+// The bump scene's pair in one walk over the rows: each pixel gets the bump picture's
+// texel at the bump points, which then displaces the environment's texel at the
+// environment points. The same pixels as MapTriangle from the bump picture followed by
+// DisplaceTriangle from the environment over the same corners, as long as neither
+// picture is the destination.
+void BumpTriangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
+                  const std::array<TexCoord, 3>& bump, const std::array<TexCoord, 3>& environment,
+                  const uint8_t* bumpPicture, const uint8_t* environmentPicture,
+                  uint8_t* destination);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -385,6 +386,53 @@ TEST(TriangleFillers, RandomTrianglesMatchTheReferencePixelForPixel) {
             Displace(triangle, source, displaced);
             ReferenceFill(triangle, source, displacedExpected, true);
             ASSERT_TRUE(displaced == displacedExpected) << "displace, triangle " << i;
+        }
+    }
+}
+
+// The bump scene's one walk against its two passes: the bump picture mapped at one set
+// of texture points, then the environment displaced by it at another, over the same
+// corners. Bump values reach 255, so displaced columns run past the row's end.
+TEST(TriangleFillers, BumpTriangleEqualsMapThenDisplace) {
+    struct RangeCase {
+        const char* name;
+        int screenLow, screenHigh, texLow, texHigh, count;
+    };
+    const Page environment = PatternSource();
+    std::mt19937 random(23);
+    Page bumpPicture(kBlock);
+    for (auto& b : bumpPicture) {
+        b = static_cast<uint8_t>(random());
+    }
+    Page background(kBlock);
+    for (auto& b : background) {
+        b = static_cast<uint8_t>(random());
+    }
+    for (const RangeCase& c : {RangeCase{"small, on the screen", 0, 60, 0, 300, 300},
+                               RangeCase{"large, around the screen", -200, 520, 0, 319, 100},
+                               RangeCase{"texture outside the picture", -50, 370, -400, 700, 200},
+                               RangeCase{"slivers and points", 100, 104, 0, 319, 300}}) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < c.count; ++i) {
+            const Triangle bump =
+                RandomTriangle(random, c.screenLow, c.screenHigh, c.texLow, c.texHigh);
+            Triangle mirror = RandomTriangle(random, 0, 0, c.texLow, c.texHigh);
+            std::copy(std::begin(bump.x), std::end(bump.x), std::begin(mirror.x));
+            std::copy(std::begin(bump.y), std::end(bump.y), std::begin(mirror.y));
+            Page expected = background;
+            Map(bump, bumpPicture, expected);
+            Displace(mirror, environment, expected);
+            Page page = background;
+            std::array<TexCoord, 3> bumpPoints{};
+            std::array<TexCoord, 3> mirrorPoints{};
+            for (int k = 0; k < 3; ++k) {
+                bumpPoints[k] = {bump.u[k], bump.v[k]};
+                mirrorPoints[k] = {mirror.u[k], mirror.v[k]};
+            }
+            BumpTriangle(bump.x[0], bump.y[0], bump.x[1], bump.y[1], bump.x[2], bump.y[2],
+                         bumpPoints, mirrorPoints, bumpPicture.data(), environment.data(),
+                         page.data());
+            ASSERT_TRUE(page == expected) << "triangle " << i;
         }
     }
 }
