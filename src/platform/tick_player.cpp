@@ -7,10 +7,10 @@
 //
 // The channel volume comes from the row's events (note, volume column, instrument,
 // cuts). Volume slides are read from a second libxmp context that plays the same song
-// in lockstep, cheaply (8 kHz mono), with its global-volume commands removed and every
-// sample looped: there libxmp's channel volume is the plain channel volume, neither
-// scaled by the global volume (which libxmp applies twice to a volume column in files
-// from Scream Tracker) nor zeroed when a sample without loop runs out.
+// in lockstep, cheaply (4 kHz mono, every channel muted so that its voices are not mixed),
+// with its global-volume commands removed and every sample looped: there libxmp's channel volume is
+// the plain channel volume, neither scaled by the global volume (which libxmp applies twice to a
+// volume column in files from Scream Tracker) nor zeroed when a sample without loop runs out.
 #include "platform/tick_player.h"
 
 #include <algorithm>
@@ -199,6 +199,10 @@ bool TickPlayer::Start(int rate, bool stereo, std::string& error) {
         return false;
     }
     xmp_set_player(s.volumeContext, XMP_PLAYER_INTERP, XMP_INTERP_NEAREST);
+    // Muting leaves the channel volumes as they are; only the mixing stops.
+    for (int c = 0; c < s.channelCount; ++c) {
+        xmp_channel_mute(s.volumeContext, c, 1);
+    }
     s.playing = true;
     s.info = PlayerInfo{};
     s.info.channelCount = static_cast<uint16_t>(s.channelCount);
