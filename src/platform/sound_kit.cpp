@@ -75,9 +75,7 @@ std::span<const int16_t> ApplyDeviceVolume(std::span<const int16_t> audio, int c
         // A steady volume (the show plays at 63 of 64 throughout): sample x volume / 64
         // in integers, which is what the float product gives here, since both are exact
         // below 2^24 and the conversion truncates toward zero as the division does.
-        std::transform(audio.begin(), audio.end(), kit.scaled.begin(), [volume](int16_t sample) {
-            return static_cast<int16_t>(int32_t{sample} * volume / 64);
-        });
+        ScaleSamples(audio.data(), kit.scaled.data(), audio.size(), static_cast<int16_t>(volume));
         return kit.scaled;
     }
     const size_t frames = audio.size() / static_cast<size_t>(channels);
@@ -304,6 +302,24 @@ void SoundClose() {
     SoundStopModule(1);
     CloseSoundDevice();
     kit.initialised = false;
+}
+
+// Eight samples a turn, 16 by 16 bits into 32: the compiler turns it into vector
+// instructions, given that the two buffers are apart.
+void ScaleSamples(const int16_t* __restrict in, int16_t* __restrict out, size_t count,
+                  int16_t volume) {
+    const auto scale = [volume](int16_t sample) {
+        return static_cast<int16_t>(int32_t{sample} * int32_t{volume} / 64);
+    };
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        for (size_t k = 0; k < 8; ++k) {
+            out[i + k] = scale(in[i + k]);
+        }
+    }
+    for (; i < count; ++i) {
+        out[i] = scale(in[i]);
+    }
 }
 
 void SetDeviceVolume(int /*device*/, uint8_t volume) {

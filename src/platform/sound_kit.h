@@ -4,6 +4,7 @@
 // a time; the music's playing time is the intro's master clock.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/player_info.h"
@@ -39,6 +40,10 @@ void SoundClose();
 // Master volume of the device, 0 to 64.
 void SetDeviceVolume(int device, uint8_t volume);
 uint8_t DeviceVolume();
+// out[i] = in[i] x volume / 64, truncated toward zero, for a steady device volume 0 to
+// 64: the same as the float product the volume ramp uses. The buffers must not overlap.
+void ScaleSamples(const int16_t* __restrict in, int16_t* __restrict out, size_t count,
+                  int16_t volume);
 // The record of the tick playing at the current music time, refreshed by each call.
 const PlayerInfo* GetPlayerInfo();
 // The record the last GetPlayerInfo call handed out (for the window's overlay).
