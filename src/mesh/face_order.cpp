@@ -6,7 +6,7 @@
 
 #include <array>
 #include <cstddef>
-#include <utility>
+#include <cstring>
 
 #include "intro/wrap.h"
 #include "mesh/env_map.h"
@@ -23,6 +23,17 @@ struct SortRange {
 
 const MeshVertex& ViewVertex(int32_t vertexNumber) {
     return ViewVertices[WrapU16(vertexNumber) - 1];
+}
+
+// Exchanges two entries as whole 8-byte words, padding and all.
+void Exchange(FaceOrderEntry& a, FaceOrderEntry& b) {
+    static_assert(sizeof(FaceOrderEntry) == sizeof(uint64_t));
+    uint64_t wordA = 0;
+    uint64_t wordB = 0;
+    std::memcpy(&wordA, &a, sizeof wordA);
+    std::memcpy(&wordB, &b, sizeof wordB);
+    std::memcpy(&a, &wordB, sizeof wordB);
+    std::memcpy(&b, &wordA, sizeof wordA);
 }
 
 } // namespace
@@ -46,48 +57,60 @@ void SortFaces(FaceOrderEntry* entries, int16_t lo, int16_t hi) {
     // the buffer's capacity is room enough.
     std::array<SortRange, kMeshCapacity / 2 + 1> pending;
     size_t waiting = 0;
-    SortRange range{lo, hi};
+    int32_t first = lo;
+    int32_t last = hi;
     for (;;) {
-        if (range.lo < range.hi) {
+        if (last - first > 1) {
             // The scans need no bounds: the first entry holds the pivot key, so the first
             // scan from the left stops there at once and the first from the right stops
             // there at the latest; after each exchange, the two entries just exchanged
-            // stop the next two scans. They walk pointers, the right one kept one past
-            // its entry so that it never points before the buffer.
-            const int32_t pivot = entries[range.lo].key;
-            FaceOrderEntry* left = entries + range.lo;
-            FaceOrderEntry* rightEnd = entries + range.hi + 1;
+            // stop the next two scans. The left scan keeps a pointer one past its entry
+            // and the right one a pointer to its entry, so that neither ever points
+            // before the buffer and each scan is a single pointer step.
+            const int32_t pivot = entries[first].key;
+            FaceOrderEntry* pastLeft = entries + first;
+            FaceOrderEntry* right = entries + last + 1;
+            int32_t i = 0;
+            int32_t j = 0;
             for (;;) {
-                while (left->key > pivot) {
-                    ++left;
-                }
-                while (rightEnd[-1].key < pivot) {
-                    --rightEnd;
-                }
-                if (left >= rightEnd) {
+                do {
+                    ++pastLeft;
+                } while (pastLeft[-1].key > pivot);
+                do {
+                    --right;
+                } while (right->key < pivot);
+                if (pastLeft - 1 > right) {
+                    i = static_cast<int32_t>(pastLeft - entries) - 1;
+                    j = static_cast<int32_t>(right - entries);
                     break;
                 }
-                std::swap(*left, rightEnd[-1]);
-                ++left;
-                --rightEnd;
-                if (left >= rightEnd) {
+                Exchange(pastLeft[-1], *right);
+                if (right <= pastLeft) {
+                    i = static_cast<int32_t>(pastLeft - entries);
+                    j = static_cast<int32_t>(right - entries) - 1;
                     break;
                 }
             }
-            const auto i = static_cast<int32_t>(left - entries);
-            const auto j = static_cast<int32_t>(rightEnd - entries) - 1;
             // The upper part is sorted first: it is taken at once, the lower one waits.
-            if (j > range.lo) {
-                pending[waiting++] = {range.lo, static_cast<int16_t>(j)};
+            if (j > first) {
+                pending[waiting++] = {static_cast<int16_t>(first), static_cast<int16_t>(j)};
             }
-            if (i < range.hi) {
-                range.lo = static_cast<int16_t>(i);
+            if (i < last) {
+                first = i;
                 continue;
+            }
+        } else if (last - first == 1) {
+            // Of two entries, the scheme exchanges them unless the second key is smaller:
+            // equal keys change places too.
+            if (entries[last].key >= entries[first].key) {
+                Exchange(entries[first], entries[last]);
             }
         }
         if (waiting == 0) {
             return;
         }
-        range = pending[--waiting];
+        --waiting;
+        first = pending[waiting].lo;
+        last = pending[waiting].hi;
     }
 }

@@ -97,6 +97,35 @@ TEST(SortFaces, FullBufferOfSortedKeysDoesNotOverflow) {
     EXPECT_EQ(Sorted(Entries(equal)), reference);
 }
 
+TEST(SortFaces, MatchesTheRecursiveSchemeOnEveryShortPatternOfTies) {
+    // Every run of 2 to 7 keys drawn from three values, sorted as a whole and as the tail
+    // of a longer buffer: each way two or three entries can tie, and every place where
+    // the scans can meet or cross, with the range starting at 0 and further in.
+    for (int count = 2; count <= 7; ++count) {
+        int patterns = 1;
+        for (int k = 0; k < count; ++k) {
+            patterns *= 3;
+        }
+        for (int pattern = 0; pattern < patterns; ++pattern) {
+            std::vector<int32_t> keys;
+            for (int k = 0, rest = pattern; k < count; ++k, rest /= 3) {
+                keys.push_back(rest % 3 - 1);
+            }
+            auto reference = Entries(keys);
+            ReferenceSort(reference, 0, count - 1);
+            ASSERT_EQ(Sorted(Entries(keys)), reference) << count << " keys, pattern " << pattern;
+
+            std::vector<int32_t> padded(3, 9);
+            padded.insert(padded.end(), keys.begin(), keys.end());
+            auto tailReference = Entries(padded);
+            ReferenceSort(tailReference, 3, count + 2);
+            auto tail = Entries(padded);
+            SortFaces(tail.data(), 3, static_cast<int16_t>(count + 2));
+            ASSERT_EQ(tail, tailReference) << count << " keys from 3, pattern " << pattern;
+        }
+    }
+}
+
 TEST(SortFaces, MatchesTheRecursiveSchemeOnRandomKeys) {
     std::mt19937 random(1400);
     for (int round = 0; round < 300; ++round) {
