@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <utility>
 
 namespace {
@@ -19,44 +20,34 @@ constexpr uint32_t kHalf = 0x8000; // one half in 16.16
 // texel of the environment, as a map followed by a displace over the same corners gives).
 enum class Fill { Map, Displace, MapThenDisplace };
 
-// How many texture points each corner carries.
-template <Fill kFill> constexpr int kLayers = kFill == Fill::MapThenDisplace ? 2 : 1;
+// The texture points of a corner or an edge side by side in the four 32-bit lanes of
+// one vector register: u and v of the first picture, then of the second (the bump scene's
+// environment; unused otherwise). An edge then steps all of them in one addition, which
+// wraps lane by lane as 32-bit registers do.
+using TexLanes = uint32_t __attribute__((vector_size(16)));
 
-// A texture point, widened.
-struct TexPoint {
-    int32_t u;
-    int32_t v;
-};
+// How many lanes a walk uses.
+template <Fill kFill> constexpr int kLanes = kFill == Fill::MapThenDisplace ? 4 : 2;
 
-// A vertex: its 16-bit screen position and texture points, widened.
-template <int kCount> struct Corner {
+// A vertex: its 16-bit screen position, widened, and its texture points in 16.16.
+struct Corner {
     int32_t x;
     int32_t y;
-    std::array<TexPoint, kCount> tex;
+    TexLanes tex;
 };
 
-// A texture position on an edge or a span, in 16.16.
-struct TexPosition {
-    uint32_t u;
-    uint32_t v;
-};
-
-// A point on an edge, or a span position: x and the texture positions in 16.16.
-template <int kCount> struct EdgePoint {
+// A point on an edge: x and the texture points in 16.16.
+struct EdgePoint {
     uint32_t x;
-    std::array<TexPosition, kCount> tex;
+    TexLanes tex;
 };
 
 uint32_t ToFixed(int32_t value) {
     return static_cast<uint32_t>(value) << 16;
 }
 
-template <int kCount> EdgePoint<kCount> ToFixed(const Corner<kCount>& corner) {
-    EdgePoint<kCount> point{ToFixed(corner.x), {}};
-    for (int k = 0; k < kCount; ++k) {
-        point.tex[k] = {ToFixed(corner.tex[k].u), ToFixed(corner.tex[k].v)};
-    }
-    return point;
+EdgePoint ToFixed(const Corner& corner) {
+    return {ToFixed(corner.x), corner.tex};
 }
 
 // The nearest whole number to a 16.16 value, halves going up (also below zero):
@@ -70,49 +61,60 @@ uint32_t StepOf(uint32_t from, uint32_t to, int32_t steps) {
     return static_cast<uint32_t>(static_cast<int32_t>(to - from) / steps);
 }
 
-// The step of an edge per row; none for an edge within one row. Declared inline so that
-// the compiler puts its three uses in place: it runs for every triangle.
-template <int kCount>
-inline EdgePoint<kCount> EdgeStep(const Corner<kCount>& from, const Corner<kCount>& to) {
-    const int32_t rows = to.y - from.y;
-    if (rows == 0) {
-        return {};
-    }
-    EdgePoint<kCount> step{StepOf(ToFixed(from.x), ToFixed(to.x), rows), {}};
+// The same for the lanes a walk uses: each difference divided on its own.
+template <int kCount> TexLanes StepsOf(const TexLanes& from, const TexLanes& to, int32_t steps) {
+    const TexLanes difference = to - from;
+    TexLanes step = {};
+#pragma GCC unroll 4
     for (int k = 0; k < kCount; ++k) {
-        step.tex[k] = {StepOf(ToFixed(from.tex[k].u), ToFixed(to.tex[k].u), rows),
-                       StepOf(ToFixed(from.tex[k].v), ToFixed(to.tex[k].v), rows)};
+        step[k] = static_cast<uint32_t>(static_cast<int32_t>(difference[k]) / steps);
     }
     return step;
 }
 
+// The step of an edge per row; none for an edge within one row. Declared inline so that
+// the compiler puts its three uses in place: it runs for every triangle.
+template <int kCount> inline EdgePoint EdgeStep(const Corner& from, const Corner& to) {
+    const int32_t rows = to.y - from.y;
+    if (rows == 0) {
+        return {0, TexLanes{}};
+    }
+    return {StepOf(ToFixed(from.x), ToFixed(to.x), rows), StepsOf<kCount>(from.tex, to.tex, rows)};
+}
+
 // Moves a point on by one step, or by a number of steps at once: the product wraps in
 // 32 bits exactly as the repeated sum does.
-template <int kCount>
-[[gnu::always_inline]] inline void Advance(EdgePoint<kCount>& point, const EdgePoint<kCount>& step, uint32_t times = 1) {
+[[gnu::always_inline]] inline void Advance(EdgePoint& point, const EdgePoint& step) {
+    point.x += step.x;
+    point.tex += step.tex;
+}
+
+void Advance(EdgePoint& point, const EdgePoint& step, uint32_t times) {
     point.x += step.x * times;
-    for (int k = 0; k < kCount; ++k) {
-        point.tex[k].u += step.tex[k].u * times;
-        point.tex[k].v += step.tex[k].v * times;
-    }
+    point.tex += step.tex * times;
 }
 
 // The offset of the texel at a span position, in bits 16..31. The texel offset is
 // row * 320 + column in 16 bits; formed in the top half of a 32-bit sum its wrap-around
 // comes free, and u's fraction below does no harm: (row * 320 * 65,536 + u) >> 16 is
 // (row * 320 + (u >> 16)) mod 65,536.
-inline uint32_t TexelSum(const TexPosition& at) {
-    return (at.v >> 16) * (kRowBytes << 16) + at.u;
+inline uint32_t TexelSum(uint32_t u, uint32_t v) {
+    return (v >> 16) * (kRowBytes << 16) + u;
 }
+
+// The pictures a walk reads: the first, and for the bump scene's pair the second.
+struct Sources {
+    const uint8_t* first;
+    const uint8_t* second;
+};
 
 // One row: the texels from the left edge's position to the right edge's, both ends
 // included, on the screen's columns only. left.x <= right.x as signed numbers. Always
 // put in place, in both branches of the row loop: a call per row costs more than the
 // short spans of the mesh scenes.
 template <Fill kFill>
-[[gnu::always_inline]] inline void FillSpan(const EdgePoint<kLayers<kFill>>& left, const EdgePoint<kLayers<kFill>>& right,
-                     uint8_t* row, const std::array<const uint8_t*, kLayers<kFill>>& sources) {
-    constexpr int kCount = kLayers<kFill>;
+[[gnu::always_inline]] inline void FillSpan(const EdgePoint& left, const EdgePoint& right,
+                                            uint8_t* row, const Sources& sources) {
     const int32_t first = Nearest(left.x);
     const int32_t last = Nearest(right.x);
     if (last < 0 || first > kLastColumn) {
@@ -121,43 +123,47 @@ template <Fill kFill>
     // Nearest keeps the order of its arguments, so the span has at least one pixel; a
     // single pixel takes no step, so it needs no division.
     const int32_t count = last - first + 1;
-    std::array<TexPosition, kCount> step{};
-    if (count > 1) {
-        for (int k = 0; k < kCount; ++k) {
-            step[k] = {StepOf(left.tex[k].u, right.tex[k].u, count),
-                       StepOf(left.tex[k].v, right.tex[k].v, count)};
-        }
-    }
     // Nearest(z) is floor((z + half) / 65,536), and the texel offset keeps only its low
     // 16 bits, which are bits 16..31 of the 32-bit sum z + half whether or not that sum
     // wraps. So u and v carry the half from the span's start, and each texel position
     // is a plain shift.
-    std::array<TexPosition, kCount> at;
-    for (int k = 0; k < kCount; ++k) {
-        at[k] = {left.tex[k].u + kHalf, left.tex[k].v + kHalf};
+    const TexLanes at = left.tex + kHalf;
+    const TexLanes difference = right.tex - left.tex;
+    std::array<uint32_t, kLanes<kFill>> position{};
+    std::array<uint32_t, kLanes<kFill>> step{};
+#pragma GCC unroll 4
+    for (size_t k = 0; k < position.size(); ++k) {
+        position[k] = at[k];
+    }
+    if (count > 1) {
+#pragma GCC unroll 4
+        for (size_t k = 0; k < step.size(); ++k) {
+            step[k] = static_cast<uint32_t>(static_cast<int32_t>(difference[k]) / count);
+        }
     }
     int32_t x = first;
     if (x < 0) {
         // The span starts left of the screen: skip the hidden texels at once, which
         // wraps exactly as stepping through them would.
-        const auto hidden = static_cast<uint32_t>(-x);
-        for (int k = 0; k < kCount; ++k) {
-            at[k].u += step[k].u * hidden;
-            at[k].v += step[k].v * hidden;
+#pragma GCC unroll 4
+        for (size_t k = 0; k < position.size(); ++k) {
+            position[k] += step[k] * static_cast<uint32_t>(-x);
         }
         x = 0;
     }
     // At least one pixel is on the screen: x <= 319 and x <= last.
     uint8_t* pixel = row + x;
     uint8_t* const end = row + std::min(last, kLastColumn) + 1;
-    if (kFill == Fill::Map && step[0].v == 0) {
+    uint32_t u = position[0];
+    uint32_t v = position[1];
+    const uint32_t du = step[0];
+    const uint32_t dv = step[1];
+    const uint8_t* const source = sources.first;
+    if (kFill == Fill::Map && dv == 0) {
         // The span runs along one texture row, as all of the picture zoom's do, so the
         // row's part of the offset stays as it is. (The mesh scenes' spans seldom do.)
         // The zoom's spans are long: two pixels a turn, after an odd one.
-        const uint8_t* source = sources[0];
-        const uint32_t rowPart = (at[0].v >> 16) * (kRowBytes << 16);
-        const uint32_t du = step[0].u;
-        uint32_t u = at[0].u;
+        const uint32_t rowPart = (v >> 16) * (kRowBytes << 16);
         if ((end - pixel) % 2 != 0) {
             *pixel++ = source[(rowPart + u) >> 16];
             u += du;
@@ -169,27 +175,35 @@ template <Fill kFill>
         }
         return;
     }
-    do {
-        uint32_t texel = TexelSum(at[0]);
-        if constexpr (kFill == Fill::Displace) {
-            texel += uint32_t{*pixel} << 16;
-        }
-        uint8_t value = sources[0][texel >> 16];
-        if constexpr (kFill == Fill::MapThenDisplace) {
-            value = sources[1][(TexelSum(at[1]) + (uint32_t{value} << 16)) >> 16];
-        }
-        *pixel = value;
-        for (int k = 0; k < kCount; ++k) {
-            at[k].u += step[k].u;
-            at[k].v += step[k].v;
-        }
-    } while (++pixel != end);
+    if constexpr (kFill == Fill::MapThenDisplace) {
+        uint32_t u2 = position[2];
+        uint32_t v2 = position[3];
+        const uint32_t du2 = step[2];
+        const uint32_t dv2 = step[3];
+        do {
+            const uint8_t bump = source[TexelSum(u, v) >> 16];
+            *pixel = sources.second[(TexelSum(u2, v2) + (uint32_t{bump} << 16)) >> 16];
+            u += du;
+            v += dv;
+            u2 += du2;
+            v2 += dv2;
+        } while (++pixel != end);
+    } else {
+        do {
+            uint32_t texel = TexelSum(u, v);
+            if constexpr (kFill == Fill::Displace) {
+                texel += uint32_t{*pixel} << 16;
+            }
+            *pixel = source[texel >> 16];
+            u += du;
+            v += dv;
+        } while (++pixel != end);
+    }
 }
 
 template <Fill kFill>
-void FillTriangle(Corner<kLayers<kFill>> a, Corner<kLayers<kFill>> b, Corner<kLayers<kFill>> c,
-                  const std::array<const uint8_t*, kLayers<kFill>>& sources, uint8_t* destination) {
-    using Point = EdgePoint<kLayers<kFill>>;
+void FillTriangle(Corner a, Corner b, Corner c, const Sources& sources, uint8_t* destination) {
+    constexpr int kCount = kLanes<kFill>;
     if (a.y > b.y) {
         std::swap(a, b);
     }
@@ -209,11 +223,11 @@ void FillTriangle(Corner<kLayers<kFill>> a, Corner<kLayers<kFill>> b, Corner<kLa
 
     // The long edge runs from a to c; the short one from a to b, then on from where it
     // got to with the steps of b to c (from b itself when a and b share a row).
-    const Point step12 = EdgeStep(a, b);
-    const Point step23 = EdgeStep(b, c);
-    const Point step13 = EdgeStep(a, c);
-    Point longEdge = ToFixed(a);
-    Point shortEdge = a.y == b.y ? ToFixed(b) : longEdge;
+    const EdgePoint step12 = EdgeStep<kCount>(a, b);
+    const EdgePoint step23 = EdgeStep<kCount>(b, c);
+    const EdgePoint step13 = EdgeStep<kCount>(a, c);
+    EdgePoint longEdge = ToFixed(a);
+    EdgePoint shortEdge = a.y == b.y ? ToFixed(b) : longEdge;
 
     int32_t y = a.y;
     if (y < 0) {
@@ -232,7 +246,7 @@ void FillTriangle(Corner<kLayers<kFill>> a, Corner<kLayers<kFill>> b, Corner<kLa
     uint8_t* halfEnd =
         destination + static_cast<uint32_t>(std::clamp<int32_t>(b.y, y, lastRow + 1)) * kRowBytes;
     uint8_t* const end = destination + static_cast<uint32_t>(lastRow + 1) * kRowBytes;
-    const Point* shortStep = &step12;
+    const EdgePoint* shortStep = &step12;
     for (;;) {
         for (; row != halfEnd; row += kRowBytes) {
             if (static_cast<int32_t>(longEdge.x) < static_cast<int32_t>(shortEdge.x)) {
@@ -251,20 +265,37 @@ void FillTriangle(Corner<kLayers<kFill>> a, Corner<kLayers<kFill>> b, Corner<kLa
     }
 }
 
+// A corner with one texture point, or two. A 16-bit value in the upper half of a lane
+// is that value in 16.16, so the points go straight into the lanes' upper halves.
+using TexHalves = uint16_t __attribute__((vector_size(16)));
+static_assert(std::endian::native == std::endian::little);
+
+Corner CornerOf(int16_t x, int16_t y, int16_t u, int16_t v) {
+    const TexHalves halves = {0, static_cast<uint16_t>(u), 0, static_cast<uint16_t>(v), 0, 0, 0, 0};
+    return {x, y, std::bit_cast<TexLanes>(halves)};
+}
+
+Corner CornerOf(int16_t x, int16_t y, const TexCoord& first, const TexCoord& second) {
+    const TexHalves halves = {
+        0, static_cast<uint16_t>(first.u),  0, static_cast<uint16_t>(first.v),
+        0, static_cast<uint16_t>(second.u), 0, static_cast<uint16_t>(second.v)};
+    return {x, y, std::bit_cast<TexLanes>(halves)};
+}
+
 } // namespace
 
 void MapTriangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3, int16_t u1,
                  int16_t v1, int16_t u2, int16_t v2, int16_t u3, int16_t v3, const uint8_t* source,
                  uint8_t* destination) {
-    FillTriangle<Fill::Map>({x1, y1, {{{u1, v1}}}}, {x2, y2, {{{u2, v2}}}}, {x3, y3, {{{u3, v3}}}},
-                            {source}, destination);
+    FillTriangle<Fill::Map>(CornerOf(x1, y1, u1, v1), CornerOf(x2, y2, u2, v2),
+                            CornerOf(x3, y3, u3, v3), {source, nullptr}, destination);
 }
 
 void DisplaceTriangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
                       int16_t u1, int16_t v1, int16_t u2, int16_t v2, int16_t u3, int16_t v3,
                       const uint8_t* source, uint8_t* destination) {
-    FillTriangle<Fill::Displace>({x1, y1, {{{u1, v1}}}}, {x2, y2, {{{u2, v2}}}},
-                                 {x3, y3, {{{u3, v3}}}}, {source}, destination);
+    FillTriangle<Fill::Displace>(CornerOf(x1, y1, u1, v1), CornerOf(x2, y2, u2, v2),
+                                 CornerOf(x3, y3, u3, v3), {source, nullptr}, destination);
 }
 
 void BumpTriangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
@@ -272,8 +303,6 @@ void BumpTriangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, in
                   const uint8_t* bumpPicture, const uint8_t* environmentPicture,
                   uint8_t* destination) {
     FillTriangle<Fill::MapThenDisplace>(
-        {x1, y1, {{{bump[0].u, bump[0].v}, {environment[0].u, environment[0].v}}}},
-        {x2, y2, {{{bump[1].u, bump[1].v}, {environment[1].u, environment[1].v}}}},
-        {x3, y3, {{{bump[2].u, bump[2].v}, {environment[2].u, environment[2].v}}}},
-        {bumpPicture, environmentPicture}, destination);
+        CornerOf(x1, y1, bump[0], environment[0]), CornerOf(x2, y2, bump[1], environment[1]),
+        CornerOf(x3, y3, bump[2], environment[2]), {bumpPicture, environmentPicture}, destination);
 }
