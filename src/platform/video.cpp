@@ -26,7 +26,8 @@ uint8_t* VideoMemory() {
     return videoWindow.data();
 }
 
-void WriteColourTable(const uint8_t* palette) {
+void WriteColourTable(const uint8_t* __restrict palette) {
+    // The palette lies outside the table, so the compiler may copy it in vector steps.
     for (size_t i = 0; i < colourTable.size(); ++i) {
         colourTable[i] = static_cast<uint8_t>(palette[i] & 0x3F);
     }

@@ -20,7 +20,7 @@ using ColourTableBytes = std::array<uint8_t, 768>;
 uint8_t* VideoMemory();
 
 // Writes the 768 bytes of a palette into the colour table from index 0 on; the table
-// keeps the low 6 bits of each byte.
+// keeps the low 6 bits of each byte. The palette lies outside the table.
 void WriteColourTable(const uint8_t* palette);
 const ColourTableBytes& ColourTable();
 
