@@ -5,29 +5,31 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "intro/startup_tables.h"
 #include "intro/wrap.h"
 #include "mesh/mesh_buffers.h"
 
 std::array<TexCoord, 1401> EnvCoords{};
+std::array<bool, 1401> EnvCoordGiven{};
 
 namespace {
 
-struct Point16 {
-    int16_t x;
-    int16_t y;
-    int16_t z;
-};
+// The radius of the frame's map, and per vertex number the face (from 1) that gives the
+// vertex its position, 0 where no face uses it.
+int16_t envRadius = 0;
+std::array<uint16_t, 1401> givingFace{};
+// The faces givingFace was noted from; no faces at first, so the first frame notes them.
+std::array<MeshFace, kMeshCapacity> notedFaces{};
+int16_t notedFaceCount = -1;
 
-Point16 ViewPoint(int32_t vertexNumber) {
-    const MeshVertex& v = ViewVertices[WrapU16(vertexNumber) - 1];
-    return {Wrap16(v.x), Wrap16(v.y), Wrap16(v.z)};
-}
-
-// p x q - r x s, each product cut to 16 bits.
-int16_t Cross16(int16_t p, int16_t q, int16_t r, int16_t s) {
-    return Sub16(Mul16(p, q), Mul16(r, s));
+// A view coordinate as an unsigned 32-bit number. The normal's differences and products
+// are 16-bit and wrap, and the low 16 bits of a difference or product depend only on the
+// low 16 bits of its terms: so the whole cross product is taken in 32-bit unsigned
+// arithmetic, and each component is cut to 16 bits once, at its end.
+uint32_t Low(int32_t coordinate) {
+    return static_cast<uint32_t>(coordinate);
 }
 
 uint32_t Square(int16_t n) {
@@ -38,7 +40,11 @@ uint32_t Square(int16_t n) {
 // long as the length fits its 16-bit divisor; when the divisor wraps they can run off the
 // 257-entry tables, so the index is held inside them.
 size_t AsinIndex(int16_t offset) {
-    return static_cast<size_t>(std::clamp(offset + 128, 0, 256));
+    const auto index = static_cast<uint32_t>(offset + 128);
+    if (index <= 256) {
+        return index;
+    }
+    return offset < 0 ? 0 : 256;
 }
 
 } // namespace
@@ -88,14 +94,14 @@ namespace {
 
 // The texel position that a face's normal picks.
 TexCoord FaceCoord(const MeshFace& face, int16_t radius) {
-    const Point16 a = ViewPoint(face.a);
-    const Point16 b = ViewPoint(face.b);
-    const Point16 c = ViewPoint(face.c);
-    const int16_t abx = Sub16(b.x, a.x), aby = Sub16(b.y, a.y), abz = Sub16(b.z, a.z);
-    const int16_t acx = Sub16(c.x, a.x), acy = Sub16(c.y, a.y), acz = Sub16(c.z, a.z);
-    const int16_t nx = Cross16(aby, acz, acy, abz);
-    const int16_t ny = Cross16(abx, acz, acx, abz);
-    const int16_t nz = Cross16(aby, acx, acy, abx);
+    const MeshVertex& a = ViewVertices[WrapU16(face.a) - 1];
+    const MeshVertex& b = ViewVertices[WrapU16(face.b) - 1];
+    const MeshVertex& c = ViewVertices[WrapU16(face.c) - 1];
+    const uint32_t abx = Low(b.x) - Low(a.x), aby = Low(b.y) - Low(a.y), abz = Low(b.z) - Low(a.z);
+    const uint32_t acx = Low(c.x) - Low(a.x), acy = Low(c.y) - Low(a.y), acz = Low(c.z) - Low(a.z);
+    const int16_t nx = Wrap16(aby * acz - acy * abz);
+    const int16_t ny = Wrap16(abx * acz - acx * abz);
+    const int16_t nz = Wrap16(aby * acx - acy * abx);
 
     const uint32_t s = Square(nx) + Square(ny) + Square(nz);
     const uint32_t length = NormalLength(s);
@@ -111,24 +117,57 @@ TexCoord FaceCoord(const MeshFace& face, int16_t radius) {
 
 } // namespace
 
-void EnvMapCoords(int16_t radius) {
-    // A vertex keeps the position of the last face in face order that uses it. The faces
-    // are taken from the last to the first, each vertex takes the first position it is
-    // offered, and a face whose three vertices all have theirs is not worked out: about
-    // half of them on a closed mesh, with the same result as every face in turn.
-    std::array<bool, 1401> given{};
-    for (int32_t k = FaceCount - 1; k >= 0; --k) {
-        const MeshFace& face = MeshFaces[k];
-        const uint16_t vertices[3] = {WrapU16(face.a), WrapU16(face.b), WrapU16(face.c)};
-        if (given[vertices[0]] && given[vertices[1]] && given[vertices[2]]) {
-            continue;
+void WorkOutEnvCoord(uint16_t vertex) {
+    EnvCoordGiven[vertex] = true;
+    const uint16_t number = givingFace[vertex];
+    if (number == 0) {
+        return; // no face uses it: it keeps its old position
+    }
+    const MeshFace& face = MeshFaces[number - 1];
+    const TexCoord coord = FaceCoord(face, envRadius);
+    const auto give = [&](uint16_t corner) {
+        if (givingFace[corner] == number) {
+            EnvCoords[corner] = coord;
+            EnvCoordGiven[corner] = true;
         }
-        const TexCoord coord = FaceCoord(face, radius);
-        for (const uint16_t vertex : vertices) {
-            if (!given[vertex]) {
-                EnvCoords[vertex] = coord;
-                given[vertex] = true;
-            }
+    };
+    give(WrapU16(face.a));
+    give(WrapU16(face.b));
+    give(WrapU16(face.c));
+}
+
+void BeginEnvMap(int16_t radius) {
+    envRadius = radius;
+    EnvCoordGiven.fill(false);
+    // The giving faces change only with the faces, which stay the same through a scene:
+    // they are noted again only when the faces differ from those they were noted from.
+    const auto faceBytes = static_cast<size_t>(std::max<int16_t>(FaceCount, 0)) * sizeof(MeshFace);
+    const bool sameFaces =
+        FaceCount == notedFaceCount &&
+        (faceBytes == 0 || std::memcmp(MeshFaces, notedFaces.data(), faceBytes) == 0);
+    if (sameFaces) {
+        return;
+    }
+    givingFace.fill(0);
+    for (int32_t k = 0; k < FaceCount; ++k) {
+        const MeshFace& face = MeshFaces[k];
+        const auto number = static_cast<uint16_t>(k + 1);
+        givingFace[WrapU16(face.a)] = number;
+        givingFace[WrapU16(face.b)] = number;
+        givingFace[WrapU16(face.c)] = number;
+    }
+    if (faceBytes > 0) {
+        std::memcpy(notedFaces.data(), MeshFaces, faceBytes);
+    }
+    notedFaceCount = FaceCount;
+}
+
+void EnvMapCoords(int16_t radius) {
+    BeginEnvMap(radius);
+    for (int32_t k = 0; k < FaceCount; ++k) {
+        const MeshFace& face = MeshFaces[k];
+        for (const uint16_t corner : {WrapU16(face.a), WrapU16(face.b), WrapU16(face.c)}) {
+            EnvCoordOf(corner);
         }
     }
 }

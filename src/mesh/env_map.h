@@ -1,7 +1,8 @@
 // Environment-map coordinates: every face's normal, scaled to just below a radius, picks
 // a column and a row of the environment picture through the arcsine tables; the three
 // vertices of the face take that texel position. Recomputed every frame after the
-// vertex transform, so the picture slides over the object as it turns.
+// vertex transform, so the picture slides over the object as it turns; a frame works
+// out only the positions of the vertices it draws, when it first needs them.
 #pragma once
 
 #include <array>
@@ -17,6 +18,27 @@ extern std::array<TexCoord, 1401> EnvCoords;
 // face order, so a shared vertex ends with the last of its faces' positions, from
 // ViewVertices and MeshFaces; radius is 1 to 127 (the scenes use 80 and 48).
 void EnvMapCoords(int16_t radius);
+
+// The same positions, worked out on demand for the corners that a frame draws; those of
+// vertices that no drawn face uses are not worked out at all. BeginEnvMap takes the
+// radius and notes which face gives each vertex its position (the last in face order
+// that uses it); EnvCoordOf then gives a vertex's position, worked out the first time
+// the frame asks for it, as long as ViewVertices and MeshFaces stay as they were.
+void BeginEnvMap(int16_t radius);
+
+// Per vertex number: whether EnvCoords holds the position of this frame yet.
+extern std::array<bool, 1401> EnvCoordGiven;
+
+// Works out the position of a vertex that has none of this frame yet, and gives it to
+// the other corners whose position comes from the same face.
+void WorkOutEnvCoord(uint16_t vertex);
+
+inline const TexCoord& EnvCoordOf(uint16_t vertex) {
+    if (!EnvCoordGiven[vertex]) {
+        WorkOutEnvCoord(vertex);
+    }
+    return EnvCoords[vertex];
+}
 
 // The integer square root of the normal's length: Newton's iteration from s itself,
 // stopping when the estimate falls by 0 or 1, so it sometimes ends one above the floor

@@ -42,7 +42,7 @@ void TransformMesh(int16_t radius) {
     RotateMesh(MeshVertices, ViewVertices, VertexCount, AngleX, AngleY, AngleZ);
     ProjectMesh(ViewVertices, VertexCount, kViewShift, ViewDistance);
     TranslateMesh(ViewVertices, VertexCount, CentreX, CentreY, 0);
-    EnvMapCoords(radius);
+    BeginEnvMap(radius);
     for (int32_t k = 0; k < FaceCount; ++k) {
         const MeshFace& face = MeshFaces[k];
         const int32_t key =

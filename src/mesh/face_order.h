@@ -8,9 +8,10 @@
 #include "intro/wrap.h"
 #include "mesh/mesh_buffers.h"
 
-// Rotates, projects and translates the mesh into ViewVertices, rebuilds EnvCoords with
-// the radius, gives every face its depth key (the sum of its vertices' view z) and sorts
-// FaceOrder so that entries 0 to FaceCount - 1 run from the farthest face to the nearest.
+// Rotates, projects and translates the mesh into ViewVertices, begins the frame's
+// environment map with the radius (EnvCoordOf), gives every face its depth key (the sum
+// of its vertices' view z) and sorts FaceOrder so that entries 0 to FaceCount - 1 run
+// from the farthest face to the nearest.
 void TransformMesh(int16_t radius);
 
 // Sorts entries lo to hi (both included, within the 1400 entries) by descending key:

@@ -53,7 +53,7 @@ void DrawBumpedMesh(int32_t firstPosition, const uint8_t* bumpPicture, const uin
         const std::array<TexCoord, 3> bump = {
             BumpCoords[face.vertex[0]], BumpCoords[face.vertex[1]], BumpCoords[face.vertex[2]]};
         const std::array<TexCoord, 3> mirror = {
-            EnvCoords[face.vertex[0]], EnvCoords[face.vertex[1]], EnvCoords[face.vertex[2]]};
+            EnvCoordOf(face.vertex[0]), EnvCoordOf(face.vertex[1]), EnvCoordOf(face.vertex[2])};
         BumpTriangle(face.x[0], face.y[0], face.x[1], face.y[1], face.x[2], face.y[2], bump, mirror,
                      bumpPicture, environment, page);
     }
@@ -65,9 +65,9 @@ void DrawMirroredMesh(int32_t firstPosition, const uint8_t* environment, uint8_t
         if (!face.FacesViewer()) {
             continue;
         }
-        const TexCoord& e1 = EnvCoords[face.vertex[0]];
-        const TexCoord& e2 = EnvCoords[face.vertex[1]];
-        const TexCoord& e3 = EnvCoords[face.vertex[2]];
+        const TexCoord& e1 = EnvCoordOf(face.vertex[0]);
+        const TexCoord& e2 = EnvCoordOf(face.vertex[1]);
+        const TexCoord& e3 = EnvCoordOf(face.vertex[2]);
         MapTriangle(face.x[0], face.y[0], face.x[1], face.y[1], face.x[2], face.y[2], e1.u, e1.v,
                     e2.u, e2.v, e3.u, e3.v, environment, page);
     }
