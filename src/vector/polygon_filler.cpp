@@ -8,6 +8,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "intro/wrap.h"
 #include "screen/pages.h"
 
@@ -175,6 +179,159 @@ void StepEdgeLines(EdgeWalker& walker, int32_t lines) {
                                     n * static_cast<uint32_t>(walker.dv));
 }
 
+#if defined(__SSE2__)
+// Spans of at least this many pixels are drawn eight pixels at a time.
+constexpr int32_t kLaneSpanMin = 16;
+
+// The word of every 16-bit lane of a vector.
+inline __m128i Words(uint32_t word) {
+    return _mm_set1_epi16(static_cast<int16_t>(static_cast<uint16_t>(word)));
+}
+
+// The word of every 32-bit lane of a vector.
+inline __m128i Dwords(uint32_t word) {
+    return _mm_set1_epi32(static_cast<int32_t>(word));
+}
+
+// Draws pixel L of a group of eight from the texel offset in the top half of 32-bit lane
+// L of tu (L < 4) or L - 4 of tuHigh.
+template <int L, int Dir>
+inline void LanePixel(uint8_t* page, int32_t at, const uint8_t* texture, __m128i tu,
+                      __m128i tuHigh) {
+    if constexpr (L < 4) {
+        page[at + L * Dir] = texture[_mm_extract_epi16(tu, 2 * L + 1)];
+    } else {
+        page[at + L * Dir] = texture[_mm_extract_epi16(tuHigh, 2 * L - 7)];
+    }
+}
+
+// The span's pixels eight at a time. Pixel 8g + j has its texel offset and u fraction in
+// one 32-bit lane (offset on top, so that the u carry reaches it by itself) of tu for
+// j < 4, of tuHigh for the rest, and its v fraction in 16-bit lane j of vf, held with its
+// top bit flipped so that a signed comparison tells a carry out of the addition.
+template <int Dir>
+void DrawLanes(uint8_t* page, int32_t at, const uint8_t* texture, int32_t count, __m128i tu,
+               __m128i tuHigh, __m128i vf, __m128i tuGroup, __m128i vfGroup, __m128i row) {
+    for (int32_t groups = count >> 3; groups > 0; --groups) {
+        LanePixel<0, Dir>(page, at, texture, tu, tuHigh);
+        LanePixel<1, Dir>(page, at, texture, tu, tuHigh);
+        LanePixel<2, Dir>(page, at, texture, tu, tuHigh);
+        LanePixel<3, Dir>(page, at, texture, tu, tuHigh);
+        LanePixel<4, Dir>(page, at, texture, tu, tuHigh);
+        LanePixel<5, Dir>(page, at, texture, tu, tuHigh);
+        LanePixel<6, Dir>(page, at, texture, tu, tuHigh);
+        LanePixel<7, Dir>(page, at, texture, tu, tuHigh);
+        at += 8 * Dir;
+        const __m128i vfNext = _mm_add_epi16(vf, vfGroup);
+        const __m128i vCarry = _mm_cmpgt_epi16(vf, vfNext); // all ones where v carried
+        vf = vfNext;
+        tu = _mm_add_epi32(_mm_add_epi32(tu, tuGroup),
+                           _mm_and_si128(_mm_unpacklo_epi16(vCarry, vCarry), row));
+        tuHigh = _mm_add_epi32(_mm_add_epi32(tuHigh, tuGroup),
+                               _mm_and_si128(_mm_unpackhi_epi16(vCarry, vCarry), row));
+    }
+    switch (count & 7) {
+    case 7:
+        LanePixel<6, Dir>(page, at, texture, tu, tuHigh);
+        [[fallthrough]];
+    case 6:
+        LanePixel<5, Dir>(page, at, texture, tu, tuHigh);
+        [[fallthrough]];
+    case 5:
+        LanePixel<4, Dir>(page, at, texture, tu, tuHigh);
+        [[fallthrough]];
+    case 4:
+        LanePixel<3, Dir>(page, at, texture, tu, tuHigh);
+        [[fallthrough]];
+    case 3:
+        LanePixel<2, Dir>(page, at, texture, tu, tuHigh);
+        [[fallthrough]];
+    case 2:
+        LanePixel<1, Dir>(page, at, texture, tu, tuHigh);
+        [[fallthrough]];
+    case 1:
+        LanePixel<0, Dir>(page, at, texture, tu, tuHigh);
+        break;
+    default:
+        break;
+    }
+}
+
+// Draws the span from the state of its first pixel, ds, and the step, add, as the inner
+// loop packs them, when no texel offset along it leaves 0..65535: then the carry out of
+// the texel offset into the v fraction is the same at every pixel (none for a step below
+// 32,768, one for a step that stands for a negative one), and every offset is the plain
+// sum of the start, the whole u and v parts passed and the row width for each v carry.
+// Returns false, drawing nothing, where that does not hold.
+bool DrawSpanInLanes(uint8_t* page, const uint8_t* texture, uint64_t ds, uint64_t add,
+                     int32_t count, uint16_t rowStep, int32_t signedRow) {
+    // The destination word steps by one; it must not carry into the u fraction but where
+    // leftward it always does: every pixel's address stays in 0..65535.
+    const bool rightward = static_cast<uint16_t>(add) == 1;
+    const int32_t dest = static_cast<uint16_t>(ds);
+    const int32_t last = rightward ? dest + count - 1 : dest - (count - 1);
+    if (last < 0 || last > 65535) {
+        return false;
+    }
+    // One step: the texel offset and u fraction as one word (the leftward carry included),
+    // the v fraction with the carry out of the offset.
+    const uint32_t tuAdd = static_cast<uint32_t>(add >> 16) + (rightward ? 0U : 1U);
+    const uint32_t addrStep = static_cast<uint16_t>(add >> 32);
+    const uint32_t vCarryIn = addrStep >> 15;
+    const uint32_t vAdd = static_cast<uint32_t>(add >> 48) + vCarryIn;
+    if (vAdd > 65535) {
+        return false;
+    }
+    const uint32_t tu = static_cast<uint32_t>(ds >> 16);
+    const uint32_t vf = static_cast<uint16_t>(ds >> 48);
+
+    // Offsets from pixel 0 on: t + P(i) + Q(i), P the u part and the step's own word,
+    // Q the rows of the v carries, each monotonic; the offset a step reaches before its
+    // row is added lies between the same bounds.
+    const uint32_t uAdd =
+        static_cast<uint32_t>(static_cast<uint16_t>(add >> 16)) + (rightward ? 0U : 1U);
+    const int32_t tAdd = static_cast<int32_t>(addrStep) - static_cast<int32_t>(vCarryIn << 16);
+    const uint32_t steps = static_cast<uint32_t>(count - 1);
+    const int32_t p = tAdd * static_cast<int32_t>(steps) +
+                      static_cast<int32_t>(((tu & 0xFFFF) + steps * uAdd) >> 16);
+    const int32_t q = signedRow * static_cast<int32_t>((vf + steps * vAdd) >> 16);
+    const int32_t t = static_cast<int32_t>(tu >> 16);
+    if (t + std::min(p, 0) + std::min(q, 0) < 0 || t + std::max(p, 0) + std::max(q, 0) > 65535) {
+        return false;
+    }
+
+    // Pixel j of the first eight: j steps on, with the rows of the v carries so far.
+    const __m128i lane = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m128i vStart = Words(vf ^ 0x8000);
+    const __m128i vfLanes = _mm_add_epi16(vStart, _mm_mullo_epi16(lane, Words(vAdd)));
+    const __m128i vCarries =
+        _mm_sub_epi16(_mm_mulhi_epu16(lane, Words(vAdd)), _mm_cmpgt_epi16(vStart, vfLanes));
+    const __m128i rows = _mm_mullo_epi16(vCarries, Words(rowStep));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i tuLanes = _mm_add_epi32(
+        _mm_setr_epi32(static_cast<int32_t>(tu), static_cast<int32_t>(tu + tuAdd),
+                       static_cast<int32_t>(tu + 2 * tuAdd), static_cast<int32_t>(tu + 3 * tuAdd)),
+        _mm_unpacklo_epi16(zero, rows));
+    const __m128i tuHighLanes = _mm_add_epi32(
+        _mm_add_epi32(tuLanes, Dwords(4 * tuAdd)),
+        _mm_sub_epi32(_mm_unpackhi_epi16(zero, rows), _mm_unpacklo_epi16(zero, rows)));
+
+    // Eight steps at once: the v fraction's part below 65,536 in the lane, its whole
+    // carries as rows in the offset's step.
+    const uint32_t vGroup = 8 * vAdd;
+    const uint32_t tuGroup = 8 * tuAdd + (uint32_t{rowStep} * (vGroup >> 16) << 16);
+    const __m128i row = Dwords(uint32_t{rowStep} << 16);
+    if (rightward) {
+        DrawLanes<1>(page, dest, texture, count, tuLanes, tuHighLanes, vfLanes, Dwords(tuGroup),
+                     Words(vGroup), row);
+    } else {
+        DrawLanes<-1>(page, dest, texture, count, tuLanes, tuHighLanes, vfLanes, Dwords(tuGroup),
+                      Words(vGroup), row);
+    }
+    return true;
+}
+#endif
+
 // Clips and draws one span on line y between a and b.
 inline void DrawTexturedSpan(const SpanTarget& target, int32_t y, SpanEnd a, SpanEnd b) {
     // A span wholly left or right of the screen would be clipped away whole.
@@ -256,6 +413,14 @@ inline void DrawTexturedSpan(const SpanTarget& target, int32_t y, SpanEnd a, Spa
     const uint32_t sAdd = (vStep << 16) + addrStep;
     // The first pixel already shows the texel one step in from the start end.
     advance((uint64_t{sAdd} << 32) | dAdd);
+#if defined(__SSE2__)
+    if (count >= kLaneSpanMin &&
+        DrawSpanInLanes(target.page, target.texture, ds, (uint64_t{sAdd} << 32) | (dAdd + dirWord),
+                        count, rowStep,
+                        vGrows ? int32_t{target.textureRow} : -int32_t{target.textureRow})) {
+        return;
+    }
+#endif
     // dAdd has nothing in its low 16 bits, so the direction word cannot carry out of it.
     const uint64_t add = (uint64_t{sAdd} << 32) | (dAdd + dirWord);
     uint8_t* page = target.page;
