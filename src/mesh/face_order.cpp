@@ -39,9 +39,8 @@ void Exchange(FaceOrderEntry& a, FaceOrderEntry& b) {
 } // namespace
 
 void TransformMesh(int16_t radius) {
-    RotateMesh(MeshVertices, ViewVertices, VertexCount, AngleX, AngleY, AngleZ);
-    ProjectMesh(ViewVertices, VertexCount, kViewShift, ViewDistance);
-    TranslateMesh(ViewVertices, VertexCount, CentreX, CentreY, 0);
+    ViewMesh(MeshVertices, ViewVertices, VertexCount,
+             {AngleX, AngleY, AngleZ, kViewShift, ViewDistance, CentreX, CentreY});
     BeginEnvMap(radius);
     for (int32_t k = 0; k < FaceCount; ++k) {
         const MeshFace& face = MeshFaces[k];

@@ -28,6 +28,23 @@ void ProjectMesh(MeshVertex* vertices, int16_t count, int shift, int32_t distanc
 // Adds the offsets to elements 0 to count - 1 (wrapping at 32 bits).
 void TranslateMesh(MeshVertex* vertices, int16_t count, int32_t dx, int32_t dy, int32_t dz);
 
+// What ViewMesh does to every vertex: the rotation, the perspective division with its
+// shift and distance, and the move to a screen position (z is not moved).
+struct ViewSettings {
+    int16_t angleX;
+    int16_t angleY;
+    int16_t angleZ;
+    int shift;
+    int32_t distance;
+    int32_t dx;
+    int32_t dy;
+};
+
+// RotateMesh from source into destination, then ProjectMesh and TranslateMesh (with a z
+// offset of 0) on destination, in one pass over the vertices: the same values.
+void ViewMesh(const MeshVertex* source, MeshVertex* destination, int16_t count,
+              const ViewSettings& view);
+
 // Turns an angle on by step for the next frame: above 1023 it loses 1023, not 1024, so
 // every full turn the object comes round one unit further.
 int16_t TurnAngle(int16_t angle, int16_t step);

@@ -84,6 +84,9 @@ TEST(ProjectMesh, DividesByDepthTruncatingAndKeepsZ) {
         {"at the viewer's depth", {37, -41, -900}, {37, -41, -900}}, // no division
         {"behind the viewer: mirrored", {10, 20, -1000}, {-25, -51, -1000}},
         {"far behind", {-300, 300, -1900}, {76, -76, -1900}},
+        {"the shift keeps 32 bits", {(1 << 24) + 3, -(1 << 24) - 3, 100}, {0, 0, 100}}, // 768/1000
+        {"-2^31 / -1 wraps", {-(1 << 23), 1 << 23, -901}, {INT32_MIN, INT32_MIN, -901}},
+        {"depth -1 negates", {5, -7, -901}, {-1280, 1792, -901}},
     };
     for (const Case& c : cases) {
         MeshVertex v = c.in;
@@ -97,6 +100,44 @@ TEST(TranslateMesh, AddsTheOffsetsWrappingAt32Bits) {
     TranslateMesh(v, 2, 160, -1, 0);
     EXPECT_EQ(v[0], (MeshVertex{161, 1, 3}));
     EXPECT_EQ(v[1], (MeshVertex{INT32_MIN + 159, INT32_MAX, 0}));
+}
+
+TEST_F(VertexTransformTest, ViewMeshGivesWhatTheThreeStepsGive) {
+    // Coordinates near the scenes' and over the whole 32-bit range; the distance puts one
+    // vertex at depth 0 (no division) or -1 (a wrapping negation) now and then.
+    std::mt19937 random(900);
+    for (int round = 0; round < 300; ++round) {
+        const int32_t spread = round % 2 == 0 ? 2000 : INT32_MAX;
+        std::uniform_int_distribution<int32_t> coordinate(-spread, spread);
+        std::vector<MeshVertex> source(64);
+        for (MeshVertex& v : source) {
+            v = {coordinate(random), coordinate(random), coordinate(random)};
+        }
+        std::uniform_int_distribution<int> angle(-2048, 2048);
+        const auto ax = static_cast<int16_t>(angle(random));
+        const auto ay = static_cast<int16_t>(angle(random));
+        const auto az = static_cast<int16_t>(angle(random));
+        std::vector<MeshVertex> expected = Rotated(source, ax, ay, az);
+        int32_t distance = coordinate(random);
+        if (round % 3 != 2) {
+            const uint32_t depth = round % 3 == 0 ? 0U : 0xFFFFFFFFU;
+            distance = static_cast<int32_t>(depth - static_cast<uint32_t>(expected[5].z));
+        }
+        const ViewSettings view{ax,
+                                ay,
+                                az,
+                                round % 4 == 0 ? 8 : round % 32,
+                                distance,
+                                coordinate(random),
+                                coordinate(random)};
+        const auto count = static_cast<int16_t>(expected.size());
+        ProjectMesh(expected.data(), count, view.shift, view.distance);
+        TranslateMesh(expected.data(), count, view.dx, view.dy, 0);
+
+        std::vector<MeshVertex> viewed(source.size(), MeshVertex{-1, -1, -1});
+        ViewMesh(source.data(), viewed.data(), count, view);
+        ASSERT_EQ(viewed, expected) << "round " << round;
+    }
 }
 
 TEST(VertexRoutines, CountBelowOneTouchesNothing) {
