@@ -36,6 +36,43 @@ void Exchange(FaceOrderEntry& a, FaceOrderEntry& b) {
     std::memcpy(&b, &wordA, sizeof wordA);
 }
 
+// Settles three entries as the scheme would: with p, b and c their keys in place, a
+// partition around p, then the scheme on the two entries it leaves together.
+void SortThree(FaceOrderEntry* entries) {
+    const int32_t p = entries[0].key;
+    const int32_t b = entries[1].key;
+    const int32_t c = entries[2].key;
+    if (c < p) {
+        if (b < p) {
+            // p stays first; b and c are two entries left together.
+            if (c >= b) {
+                Exchange(entries[1], entries[2]);
+            }
+        } else {
+            Exchange(entries[0], entries[1]); // b, p, c
+        }
+        return;
+    }
+    // c is exchanged with p first; what follows depends on b.
+    uint64_t words[3];
+    std::memcpy(words, entries, sizeof words);
+    const auto place = [&](int at, int from) {
+        std::memcpy(&entries[at], &words[from], sizeof words[from]);
+    };
+    if (b > p && b >= c) {
+        place(0, 1); // b, c, p
+        place(1, 2);
+        place(2, 0);
+    } else if (b >= p) {
+        place(0, 2); // c, b, p
+        place(2, 0);
+    } else {
+        place(0, 2); // c, p, b
+        place(1, 0);
+        place(2, 1);
+    }
+}
+
 } // namespace
 
 void TransformMesh(int16_t radius) {
@@ -59,7 +96,7 @@ void SortFaces(FaceOrderEntry* entries, int16_t lo, int16_t hi) {
     int32_t first = lo;
     int32_t last = hi;
     for (;;) {
-        if (last - first > 1) {
+        if (last - first > 2) {
             // The scans need no bounds: the first entry holds the pivot key, so the first
             // scan from the left stops there at once and the first from the right stops
             // there at the latest; after each exchange, the two entries just exchanged
@@ -98,6 +135,8 @@ void SortFaces(FaceOrderEntry* entries, int16_t lo, int16_t hi) {
                 first = i;
                 continue;
             }
+        } else if (last - first == 2) {
+            SortThree(entries + first);
         } else if (last - first == 1) {
             // Of two entries, the scheme exchanges them unless the second key is smaller:
             // equal keys change places too.
