@@ -209,9 +209,12 @@ inline void LanePixel(uint8_t* page, int32_t at, const uint8_t* texture, __m128i
 // one 32-bit lane (offset on top, so that the u carry reaches it by itself) of tu for
 // j < 4, of tuHigh for the rest, and its v fraction in 16-bit lane j of vf, held with its
 // top bit flipped so that a signed comparison tells a carry out of the addition.
+// Kept out of line: its loop then keeps every vector in a register of its own.
 template <int Dir>
-void DrawLanes(uint8_t* page, int32_t at, const uint8_t* texture, int32_t count, __m128i tu,
-               __m128i tuHigh, __m128i vf, __m128i tuGroup, __m128i vfGroup, __m128i row) {
+[[gnu::noinline]] void DrawLanes(uint8_t* page, int32_t at, const uint8_t* texture, int32_t count,
+                                 __m128i tu, __m128i tuHigh, __m128i vf, __m128i tuGroup,
+                                 __m128i vfGroup, __m128i row) {
+    const __m128i vfGroupFlipped = _mm_xor_si128(vfGroup, _mm_set1_epi16(INT16_MIN));
     for (int32_t groups = count >> 3; groups > 0; --groups) {
         LanePixel<0, Dir>(page, at, texture, tu, tuHigh);
         LanePixel<1, Dir>(page, at, texture, tu, tuHigh);
@@ -222,13 +225,14 @@ void DrawLanes(uint8_t* page, int32_t at, const uint8_t* texture, int32_t count,
         LanePixel<6, Dir>(page, at, texture, tu, tuHigh);
         LanePixel<7, Dir>(page, at, texture, tu, tuHigh);
         at += 8 * Dir;
-        const __m128i vfNext = _mm_add_epi16(vf, vfGroup);
-        const __m128i vCarry = _mm_cmpgt_epi16(vf, vfNext); // all ones where v carried
-        vf = vfNext;
-        tu = _mm_add_epi32(_mm_add_epi32(tu, tuGroup),
-                           _mm_and_si128(_mm_unpacklo_epi16(vCarry, vCarry), row));
-        tuHigh = _mm_add_epi32(_mm_add_epi32(tuHigh, tuGroup),
-                               _mm_and_si128(_mm_unpackhi_epi16(vCarry, vCarry), row));
+        // A v fraction carried where its new value is below the addition; the lanes hold
+        // their words with the top bit flipped, so the addition is flipped to compare.
+        vf = _mm_add_epi16(vfGroup, vf);
+        const __m128i vCarry = _mm_cmpgt_epi16(vfGroupFlipped, vf);
+        tu = _mm_add_epi32(
+            tu, _mm_add_epi32(_mm_and_si128(_mm_unpacklo_epi16(vCarry, vCarry), row), tuGroup));
+        tuHigh = _mm_add_epi32(
+            tuHigh, _mm_add_epi32(_mm_and_si128(_mm_unpackhi_epi16(vCarry, vCarry), row), tuGroup));
     }
     switch (count & 7) {
     case 7:
