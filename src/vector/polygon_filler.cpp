@@ -261,60 +261,56 @@ template <int Dir>
     }
 }
 
-// Draws the span from the state of its first pixel, ds, and the step, add, as the inner
-// loop packs them, when no texel offset along it leaves 0..65535: then the carry out of
-// the texel offset into the v fraction is the same at every pixel (none for a step below
-// 32,768, one for a step that stands for a negative one), and every offset is the plain
-// sum of the start, the whole u and v parts passed and the row width for each v carry.
-// Returns false, drawing nothing, where that does not hold.
-bool DrawSpanInLanes(uint8_t* page, const uint8_t* texture, uint64_t ds, uint64_t add,
+// Draws the span from its start end, when no texel offset along it leaves 0..65535: then
+// the carry out of the texel offset into the v fraction is the same at every step (none
+// for a step below 32,768, one for a step that stands for a negative one), and every
+// offset is the plain sum of the start, the whole u and v parts passed and the row width
+// for each v carry. The start has both fractions 0; its first step leaves out the
+// leftward carry. Returns false, drawing nothing, where that does not hold.
+bool DrawSpanInLanes(uint8_t* page, const uint8_t* texture, uint16_t dest, uint16_t texel,
+                     uint32_t uStep, uint32_t vStep, uint16_t addrStep, bool rightward,
                      int32_t count, uint16_t rowStep, int32_t signedRow) {
     // The destination word steps by one; it must not carry into the u fraction but where
     // leftward it always does: every pixel's address stays in 0..65535.
-    const bool rightward = static_cast<uint16_t>(add) == 1;
-    const int32_t dest = static_cast<uint16_t>(ds);
     const int32_t last = rightward ? dest + count - 1 : dest - (count - 1);
     if (last < 0 || last > 65535) {
         return false;
     }
-    // One step: the texel offset and u fraction as one word (the leftward carry included),
-    // the v fraction with the carry out of the offset.
-    const uint32_t tuAdd = static_cast<uint32_t>(add >> 16) + (rightward ? 0U : 1U);
-    const uint32_t addrStep = static_cast<uint16_t>(add >> 32);
-    const uint32_t vCarryIn = addrStep >> 15;
-    const uint32_t vAdd = static_cast<uint32_t>(add >> 48) + vCarryIn;
+    // One step: the u fraction (with the leftward carry after the first step), the texel
+    // offset, the v fraction with the carry out of the offset.
+    const uint32_t leftward = rightward ? 0U : 1U;
+    const uint32_t uAdd = uStep & 0xFFFF;
+    const uint32_t vCarryIn = addrStep >> 15U;
+    const uint32_t vAdd = (vStep & 0xFFFF) + vCarryIn;
     if (vAdd > 65535) {
         return false;
     }
-    const uint32_t tu = static_cast<uint32_t>(ds >> 16);
-    const uint32_t vf = static_cast<uint16_t>(ds >> 48);
 
-    // Offsets from pixel 0 on: t + P(i) + Q(i), P the u part and the step's own word,
+    // Offsets after i steps: texel + P(i) + Q(i), P the u part and the step's own word,
     // Q the rows of the v carries, each monotonic; the offset a step reaches before its
     // row is added lies between the same bounds.
-    const uint32_t uAdd =
-        static_cast<uint32_t>(static_cast<uint16_t>(add >> 16)) + (rightward ? 0U : 1U);
-    const int32_t tAdd = static_cast<int32_t>(addrStep) - static_cast<int32_t>(vCarryIn << 16);
-    const uint32_t steps = static_cast<uint32_t>(count - 1);
-    const int32_t p = tAdd * static_cast<int32_t>(steps) +
-                      static_cast<int32_t>(((tu & 0xFFFF) + steps * uAdd) >> 16);
-    const int32_t q = signedRow * static_cast<int32_t>((vf + steps * vAdd) >> 16);
-    const int32_t t = static_cast<int32_t>(tu >> 16);
-    if (t + std::min(p, 0) + std::min(q, 0) < 0 || t + std::max(p, 0) + std::max(q, 0) > 65535) {
+    const int32_t tAdd = int32_t{addrStep} - static_cast<int32_t>(vCarryIn << 16);
+    const uint32_t steps = static_cast<uint32_t>(count);
+    const int32_t p =
+        tAdd * count + static_cast<int32_t>((steps * uAdd + (steps - 1) * leftward) >> 16);
+    const int32_t q = signedRow * static_cast<int32_t>((steps * vAdd) >> 16);
+    if (texel + std::min(p, 0) + std::min(q, 0) < 0 ||
+        texel + std::max(p, 0) + std::max(q, 0) > 65535) {
         return false;
     }
 
-    // Pixel j of the first eight: j steps on, with the rows of the v carries so far.
-    const __m128i lane = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m128i vStart = Words(vf ^ 0x8000);
-    const __m128i vfLanes = _mm_add_epi16(vStart, _mm_mullo_epi16(lane, Words(vAdd)));
-    const __m128i vCarries =
-        _mm_sub_epi16(_mm_mulhi_epu16(lane, Words(vAdd)), _mm_cmpgt_epi16(vStart, vfLanes));
-    const __m128i rows = _mm_mullo_epi16(vCarries, Words(rowStep));
+    // Pixel j of the first eight, j + 1 steps on, with the rows of its v carries.
+    const __m128i steps1to8 = _mm_setr_epi16(1, 2, 3, 4, 5, 6, 7, 8);
+    const __m128i vfLanes =
+        _mm_xor_si128(_mm_mullo_epi16(steps1to8, Words(vAdd)), _mm_set1_epi16(INT16_MIN));
+    const __m128i rows = _mm_mullo_epi16(_mm_mulhi_epu16(steps1to8, Words(vAdd)), Words(rowStep));
     const __m128i zero = _mm_setzero_si128();
+    // The offset over the u fraction, one step as one word.
+    const uint32_t tuAdd = (uint32_t{addrStep} << 16) + uAdd + leftward;
+    const uint32_t tu = (uint32_t{texel} << 16) - leftward;
     const __m128i tuLanes = _mm_add_epi32(
-        _mm_setr_epi32(static_cast<int32_t>(tu), static_cast<int32_t>(tu + tuAdd),
-                       static_cast<int32_t>(tu + 2 * tuAdd), static_cast<int32_t>(tu + 3 * tuAdd)),
+        _mm_setr_epi32(static_cast<int32_t>(tu + tuAdd), static_cast<int32_t>(tu + 2 * tuAdd),
+                       static_cast<int32_t>(tu + 3 * tuAdd), static_cast<int32_t>(tu + 4 * tuAdd)),
         _mm_unpacklo_epi16(zero, rows));
     const __m128i tuHighLanes = _mm_add_epi32(
         _mm_add_epi32(tuLanes, Dwords(4 * tuAdd)),
@@ -413,18 +409,18 @@ inline void DrawTexturedSpan(const SpanTarget& target, int32_t y, SpanEnd a, Spa
         ds = sum;
     };
 
-    const uint32_t dAdd = (uStep << 16);
-    const uint32_t sAdd = (vStep << 16) + addrStep;
-    // The first pixel already shows the texel one step in from the start end.
-    advance((uint64_t{sAdd} << 32) | dAdd);
 #if defined(__SSE2__)
     if (count >= kLaneSpanMin &&
-        DrawSpanInLanes(target.page, target.texture, ds, (uint64_t{sAdd} << 32) | (dAdd + dirWord),
-                        count, rowStep,
+        DrawSpanInLanes(target.page, target.texture, dest, texel, uStep, vStep, addrStep,
+                        dirWord == 1, count, rowStep,
                         vGrows ? int32_t{target.textureRow} : -int32_t{target.textureRow})) {
         return;
     }
 #endif
+    const uint32_t dAdd = (uStep << 16);
+    const uint32_t sAdd = (vStep << 16) + addrStep;
+    // The first pixel already shows the texel one step in from the start end.
+    advance((uint64_t{sAdd} << 32) | dAdd);
     // dAdd has nothing in its low 16 bits, so the direction word cannot carry out of it.
     const uint64_t add = (uint64_t{sAdd} << 32) | (dAdd + dirWord);
     uint8_t* page = target.page;
