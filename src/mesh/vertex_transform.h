@@ -22,7 +22,8 @@ void RotateMesh(const MeshVertex* source, MeshVertex* destination, int16_t count
                 int16_t angleY, int16_t angleZ);
 
 // Divides x and y of elements 0 to count - 1 by z + distance after shifting them left by
-// shift bits (truncating toward zero); z stays. A vertex at z = -distance keeps x and y.
+// shift bits, 0 to 31, keeping the low 32 bits (the quotient truncated toward zero); z
+// stays. A vertex at z = -distance keeps x and y.
 void ProjectMesh(MeshVertex* vertices, int16_t count, int shift, int32_t distance);
 
 // Adds the offsets to elements 0 to count - 1 (wrapping at 32 bits).
