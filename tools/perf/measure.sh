@@ -18,6 +18,9 @@ instructions() { # command... -> instructions executed, from callgrind's summary
 
 show=$(instructions "$build/intro" --headless --data "$root/assets")
 xmp_cost=$(cd "$scratch" && instructions xmp --nocmd -q -o "$scratch/xmp.wav" "$song")
+# xmp mixes with cubic spline interpolation unless told otherwise; the show's libxmp mixes
+# with linear interpolation, libxmp's default. The same song with linear, for comparison.
+xmp_linear=$(cd "$scratch" && instructions xmp --nocmd -q -i linear -o "$scratch/xmp.wav" "$song")
 cp "$song" "$scratch/song.s3m"
 mpt_cost=$(cd "$scratch" && instructions openmpt123 -q --force --no-float --render "$scratch/song.s3m")
 # CPU seconds (user + system), the least of five runs of each, taken in turns so that a
@@ -39,9 +42,10 @@ peak=$( { /usr/bin/time -v "$build/intro" --headless --data "$root/assets" >/dev
 
 printf 'whole show headless (intro --headless): %s instructions\n' "$show"
 printf 'song to WAV by xmp:                     %s instructions\n' "$xmp_cost"
+printf 'song to WAV by xmp -i linear:           %s instructions\n' "$xmp_linear"
 printf 'song to WAV by openmpt123:              %s instructions\n' "$mpt_cost"
-awk -v a="$show" -v b="$xmp_cost" -v c="$mpt_cost" \
-    'BEGIN { printf "show / xmp: %.2f   show / openmpt123: %.2f\n", a / b, a / c }'
+awk -v a="$show" -v b="$xmp_cost" -v c="$mpt_cost" -v d="$xmp_linear" \
+    'BEGIN { printf "show / xmp: %.2f   show / xmp -i linear: %.2f   show / openmpt123: %.2f\n", a / b, a / d, a / c }'
 printf 'CPU time, least of 5 runs: show %s s, xmp %s s, show / xmp: %s\n' "$show_cpu" "$xmp_cpu" \
     "$(awk -v a="$show_cpu" -v b="$xmp_cpu" 'BEGIN { printf "%.2f", a / b }')"
 printf 'peak memory of a headless run: %s KiB\n' "$peak"
