@@ -153,6 +153,18 @@ class EnvMapTest : public ::testing::Test {
         MeshFaces[0] = {1, 2, 3};
         FaceCount = 1;
     }
+    // A tilted face over vertices 1, 2, 3 (row 127 at radius 81), then a degenerate one
+    // over 1, 4, 5 (the centre, row 100).
+    static void TwoFacesSharingVertexOne() {
+        ViewVertices[0] = {0, 0, 0};
+        ViewVertices[1] = {10, 0, 0};
+        ViewVertices[2] = {0, 10, 10};
+        ViewVertices[3] = {1, 2, 3};
+        ViewVertices[4] = {2, 4, 6};
+        MeshFaces[0] = {1, 2, 3};
+        MeshFaces[1] = {1, 4, 5};
+        FaceCount = 2;
+    }
     static void ExpectCoords(int vertex, int16_t u, int16_t v) {
         EXPECT_EQ(EnvCoords[vertex].u, u) << "vertex " << vertex;
         EXPECT_EQ(EnvCoords[vertex].v, v) << "vertex " << vertex;
@@ -185,14 +197,7 @@ TEST_F(EnvMapTest, NormalPicksItsColumnAndRowFromTheTables) {
 }
 
 TEST_F(EnvMapTest, LastFaceOfASharedVertexWinsAndUnusedVerticesKeepTheirs) {
-    ViewVertices[0] = {0, 0, 0};
-    ViewVertices[1] = {10, 0, 0};
-    ViewVertices[2] = {0, 10, 10};
-    ViewVertices[3] = {1, 2, 3};
-    ViewVertices[4] = {2, 4, 6};
-    MeshFaces[0] = {1, 2, 3}; // tilted: row 127 at radius 81
-    MeshFaces[1] = {1, 4, 5}; // degenerate: the centre
-    FaceCount = 2;
+    TwoFacesSharingVertexOne();
     EnvMapCoords(81);
     ExpectCoords(1, 160, 100);
     ExpectCoords(2, 160, 127);
@@ -266,14 +271,7 @@ TEST_F(EnvMapTest, VerticesAskedForInAnyOrderGetTheWholeMapsPositions) {
 }
 
 TEST_F(EnvMapTest, NextFrameWorksPositionsOutAfreshAndFollowsChangedFaces) {
-    ViewVertices[0] = {0, 0, 0};
-    ViewVertices[1] = {10, 0, 0};
-    ViewVertices[2] = {0, 10, 10};
-    ViewVertices[3] = {1, 2, 3};
-    ViewVertices[4] = {2, 4, 6};
-    MeshFaces[0] = {1, 2, 3}; // tilted: row 127 at radius 81
-    MeshFaces[1] = {1, 4, 5}; // degenerate: the centre
-    FaceCount = 2;
+    TwoFacesSharingVertexOne();
     BeginEnvMap(81);
     EXPECT_EQ(EnvCoordOf(1).v, 100);
     EXPECT_EQ(EnvCoordOf(2).v, 127);

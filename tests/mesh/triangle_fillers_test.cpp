@@ -357,21 +357,29 @@ Triangle RandomTriangle(std::mt19937& random, int screenLow, int screenHigh, int
     return t;
 }
 
-TEST(TriangleFillers, RandomTrianglesMatchTheReferencePixelForPixel) {
-    struct RangeCase {
-        const char* name;
-        int screenLow, screenHigh, texLow, texHigh, count;
-    };
-    const Page source = PatternSource();
-    std::mt19937 random(11);
-    Page background(kBlock);
-    for (auto& b : background) {
+// Where random triangles lie: their screen and texture coordinates, and how many.
+struct RangeCase {
+    const char* name;
+    int screenLow, screenHigh, texLow, texHigh, count;
+};
+constexpr RangeCase kRandomRanges[] = {{"small, on the screen", 0, 60, 0, 300, 300},
+                                       {"large, around the screen", -200, 520, 0, 319, 200},
+                                       {"texture outside the picture", -50, 370, -400, 700, 200},
+                                       {"slivers and points", 100, 104, 0, 319, 300}};
+
+Page RandomPage(std::mt19937& random) {
+    Page page(kBlock);
+    for (auto& b : page) {
         b = static_cast<uint8_t>(random());
     }
-    for (const RangeCase& c : {RangeCase{"small, on the screen", 0, 60, 0, 300, 300},
-                               RangeCase{"large, around the screen", -200, 520, 0, 319, 200},
-                               RangeCase{"texture outside the picture", -50, 370, -400, 700, 200},
-                               RangeCase{"slivers and points", 100, 104, 0, 319, 300}}) {
+    return page;
+}
+
+TEST(TriangleFillers, RandomTrianglesMatchTheReferencePixelForPixel) {
+    const Page source = PatternSource();
+    std::mt19937 random(11);
+    const Page background = RandomPage(random);
+    for (const RangeCase& c : kRandomRanges) {
         SCOPED_TRACE(c.name);
         for (int i = 0; i < c.count; ++i) {
             const Triangle triangle =
@@ -394,24 +402,11 @@ TEST(TriangleFillers, RandomTrianglesMatchTheReferencePixelForPixel) {
 // of texture points, then the environment displaced by it at another, over the same
 // corners. Bump values reach 255, so displaced columns run past the row's end.
 TEST(TriangleFillers, BumpTriangleEqualsMapThenDisplace) {
-    struct RangeCase {
-        const char* name;
-        int screenLow, screenHigh, texLow, texHigh, count;
-    };
     const Page environment = PatternSource();
     std::mt19937 random(23);
-    Page bumpPicture(kBlock);
-    for (auto& b : bumpPicture) {
-        b = static_cast<uint8_t>(random());
-    }
-    Page background(kBlock);
-    for (auto& b : background) {
-        b = static_cast<uint8_t>(random());
-    }
-    for (const RangeCase& c : {RangeCase{"small, on the screen", 0, 60, 0, 300, 300},
-                               RangeCase{"large, around the screen", -200, 520, 0, 319, 100},
-                               RangeCase{"texture outside the picture", -50, 370, -400, 700, 200},
-                               RangeCase{"slivers and points", 100, 104, 0, 319, 300}}) {
+    const Page bumpPicture = RandomPage(random);
+    const Page background = RandomPage(random);
+    for (const RangeCase& c : kRandomRanges) {
         SCOPED_TRACE(c.name);
         for (int i = 0; i < c.count; ++i) {
             const Triangle bump =
