@@ -7,10 +7,11 @@
 //
 // The channel volume comes from the row's events (note, volume column, instrument,
 // cuts). Volume slides are read from a second libxmp context that plays the same song
-// in lockstep, cheaply (4 kHz mono, every channel muted so that its voices are not mixed),
-// with its global-volume commands removed and every sample looped: there libxmp's channel volume is
-// the plain channel volume, neither scaled by the global volume (which libxmp applies twice to a
-// volume column in files from Scream Tracker) nor zeroed when a sample without loop runs out.
+// in lockstep, cheaply (4 kHz mono, every channel muted so that its voices are not
+// mixed), with its global-volume commands removed and every sample looped: there
+// libxmp's channel volume is the plain channel volume, neither scaled by the global
+// volume (which libxmp applies twice to a volume column in files from Scream Tracker)
+// nor zeroed when a sample without loop runs out.
 #include "platform/tick_player.h"
 
 #include <algorithm>

@@ -225,10 +225,6 @@ TEST_F(EnvMapTest, LongNormalIsHeldInsideTheTables) {
     ExpectCoords(3, AsinTableX[256], AsinTableY[256]);
 }
 
-} // namespace
-
-namespace {
-
 TEST_F(EnvMapTest, WholeMapMatchesEveryFaceInTurnWithSixteenBitSteps) {
     std::mt19937 random(48);
     for (int round = 0; round < 60; ++round) {
