@@ -12,6 +12,9 @@
 #include "mesh/env_map.h"
 #include "mesh/vertex_transform.h"
 
+std::array<int16_t, 1401> ScreenX{};
+std::array<int16_t, 1401> ScreenY{};
+
 namespace {
 
 constexpr int kViewShift = 8; // screen offset = 256 x coordinate / depth
@@ -78,6 +81,10 @@ void SortThree(FaceOrderEntry* entries) {
 void TransformMesh(int16_t radius) {
     ViewMesh(MeshVertices, ViewVertices, VertexCount,
              {AngleX, AngleY, AngleZ, kViewShift, ViewDistance, CentreX, CentreY});
+    for (int32_t k = 0; k < VertexCount; ++k) {
+        ScreenX[k + 1] = Wrap16(ViewVertices[k].x);
+        ScreenY[k + 1] = Wrap16(ViewVertices[k].y);
+    }
     BeginEnvMap(radius);
     for (int32_t k = 0; k < FaceCount; ++k) {
         const MeshFace& face = MeshFaces[k];

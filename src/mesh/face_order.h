@@ -3,15 +3,16 @@
 // facing test that skips faces turned away from the viewer.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "intro/wrap.h"
 #include "mesh/mesh_buffers.h"
 
-// Rotates, projects and translates the mesh into ViewVertices, begins the frame's
-// environment map with the radius (EnvCoordOf), gives every face its depth key (the sum
-// of its vertices' view z) and sorts FaceOrder so that entries 0 to FaceCount - 1 run
-// from the farthest face to the nearest.
+// Rotates, projects and translates the mesh into ViewVertices (and ScreenX, ScreenY),
+// begins the frame's environment map with the radius (EnvCoordOf), gives every face its
+// depth key (the sum of its vertices' view z) and sorts FaceOrder so that entries 0 to
+// FaceCount - 1 run from the farthest face to the nearest.
 void TransformMesh(int16_t radius);
 
 // Sorts entries lo to hi (both included, within the 1400 entries) by descending key:
@@ -36,6 +37,13 @@ struct SortedFace {
     bool FacesViewer() const { return FaceWinding(x[0], y[0], x[1], y[1], x[2], y[2]) < 0; }
 };
 
+// Per vertex number (1 to VertexCount; entry 0 carries nothing): screen x and y of
+// ViewVertices cut to 16 bits, as the facing test and the fillers take them, written by
+// TransformMesh. Kept apart from ViewVertices so that the face loops, which read the
+// corners of every face every frame, load each with one plain load.
+extern std::array<int16_t, 1401> ScreenX;
+extern std::array<int16_t, 1401> ScreenY;
+
 // The face at sorted position (counting from 1) of FaceOrder after TransformMesh. The
 // face loops ask for every face of every frame, so it is written here for them to inline.
 inline SortedFace FaceAtPosition(int32_t position) {
@@ -43,10 +51,5 @@ inline SortedFace FaceAtPosition(int32_t position) {
     const uint16_t a = WrapU16(face.a);
     const uint16_t b = WrapU16(face.b);
     const uint16_t c = WrapU16(face.c);
-    const MeshVertex& viewA = ViewVertices[a - 1];
-    const MeshVertex& viewB = ViewVertices[b - 1];
-    const MeshVertex& viewC = ViewVertices[c - 1];
-    return {{a, b, c},
-            {Wrap16(viewA.x), Wrap16(viewB.x), Wrap16(viewC.x)},
-            {Wrap16(viewA.y), Wrap16(viewB.y), Wrap16(viewC.y)}};
+    return {{a, b, c}, {ScreenX[a], ScreenX[b], ScreenX[c]}, {ScreenY[a], ScreenY[b], ScreenY[c]}};
 }

@@ -43,32 +43,49 @@ void BuildBumpCoords() {
     }
 }
 
-void DrawBumpedMesh(int32_t firstPosition, const uint8_t* bumpPicture, const uint8_t* environment,
-                    uint8_t* page) {
-    for (int32_t position = firstPosition; position <= FaceCount; ++position) {
-        const SortedFace face = FaceAtPosition(position);
-        if (!face.FacesViewer()) {
-            continue;
+namespace {
+
+// Calls draw with the corners a, b, c of every facing face from sorted position
+// firstPosition to FaceCount. The fillers change neither the buffers nor the face count,
+// so the loop reads their addresses and the count once.
+template <typename Draw> void DrawFacingFaces(int32_t firstPosition, Draw draw) {
+    const FaceOrderEntry* const order = FaceOrder;
+    const MeshFace* const faces = MeshFaces;
+    const int16_t* const screenX = ScreenX.data();
+    const int16_t* const screenY = ScreenY.data();
+    const int32_t lastPosition = FaceCount;
+    for (int32_t position = firstPosition; position <= lastPosition; ++position) {
+        const MeshFace& face = faces[order[position - 1].face - 1];
+        const uint16_t a = WrapU16(face.a);
+        const uint16_t b = WrapU16(face.b);
+        const uint16_t c = WrapU16(face.c);
+        if (FaceWinding(screenX[a], screenY[a], screenX[b], screenY[b], screenX[c], screenY[c]) <
+            0) {
+            draw(a, b, c);
         }
-        const std::array<TexCoord, 3> bump = {
-            BumpCoords[face.vertex[0]], BumpCoords[face.vertex[1]], BumpCoords[face.vertex[2]]};
-        const std::array<TexCoord, 3> mirror = {
-            EnvCoordOf(face.vertex[0]), EnvCoordOf(face.vertex[1]), EnvCoordOf(face.vertex[2])};
-        BumpTriangle(face.x[0], face.y[0], face.x[1], face.y[1], face.x[2], face.y[2], bump, mirror,
-                     bumpPicture, environment, page);
     }
 }
 
+} // namespace
+
+// The environment positions are looked up before the screen corners are read, so that a
+// face turned away keeps nothing for the drawing.
+void DrawBumpedMesh(int32_t firstPosition, const uint8_t* bumpPicture, const uint8_t* environment,
+                    uint8_t* page) {
+    DrawFacingFaces(firstPosition, [=](uint16_t a, uint16_t b, uint16_t c) {
+        const std::array<TexCoord, 3> mirror = {EnvCoordOf(a), EnvCoordOf(b), EnvCoordOf(c)};
+        const std::array<TexCoord, 3> bump = {BumpCoords[a], BumpCoords[b], BumpCoords[c]};
+        BumpTriangle(ScreenX[a], ScreenY[a], ScreenX[b], ScreenY[b], ScreenX[c], ScreenY[c], bump,
+                     mirror, bumpPicture, environment, page);
+    });
+}
+
 void DrawMirroredMesh(int32_t firstPosition, const uint8_t* environment, uint8_t* page) {
-    for (int32_t position = firstPosition; position <= FaceCount; ++position) {
-        const SortedFace face = FaceAtPosition(position);
-        if (!face.FacesViewer()) {
-            continue;
-        }
-        const TexCoord& e1 = EnvCoordOf(face.vertex[0]);
-        const TexCoord& e2 = EnvCoordOf(face.vertex[1]);
-        const TexCoord& e3 = EnvCoordOf(face.vertex[2]);
-        MapTriangle(face.x[0], face.y[0], face.x[1], face.y[1], face.x[2], face.y[2], e1.u, e1.v,
-                    e2.u, e2.v, e3.u, e3.v, environment, page);
-    }
+    DrawFacingFaces(firstPosition, [=](uint16_t a, uint16_t b, uint16_t c) {
+        const TexCoord e1 = EnvCoordOf(a);
+        const TexCoord e2 = EnvCoordOf(b);
+        const TexCoord e3 = EnvCoordOf(c);
+        MapTriangle(ScreenX[a], ScreenY[a], ScreenX[b], ScreenY[b], ScreenX[c], ScreenY[c], e1.u,
+                    e1.v, e2.u, e2.v, e3.u, e3.v, environment, page);
+    });
 }
