@@ -89,3 +89,15 @@ void DrawMirroredMesh(int32_t firstPosition, const uint8_t* environment, uint8_t
                     e1.v, e2.u, e2.v, e3.u, e3.v, environment, page);
     });
 }
+
+PageRows MeshRows() {
+    int32_t top = kAllRows.last + 1;
+    int32_t bottom = kAllRows.first - 1;
+    for (int32_t k = 0; k < VertexCount; ++k) {
+        const int32_t y = Wrap16(ViewVertices[k].y);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+    // With every vertex above the screen, or every one below, the band comes out empty.
+    return {std::max(top, kAllRows.first), std::min(bottom, kAllRows.last)};
+}

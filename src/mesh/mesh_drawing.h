@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "screen/pages.h"
 #include "screen/tex_coord.h"
 
 // Indexed by vertex number (1 to VertexCount; entry 0 carries nothing).
@@ -25,6 +26,14 @@ void DrawBumpedMesh(int32_t firstPosition, const uint8_t* bumpPicture, const uin
 // Fills each facing face from sorted position firstPosition on with MapTriangle from the
 // environment picture at EnvCoords.
 void DrawMirroredMesh(int32_t firstPosition, const uint8_t* environment, uint8_t* page);
+
+// The rows that DrawBumpedMesh or DrawMirroredMesh may write on after TransformMesh: from
+// the highest to the lowest vertex of ViewVertices, kept to 0..199. Every face's corners
+// are among them (the mesh reader takes no vertex number past VertexCount), and the
+// fillers write no row above a face's highest corner nor below its lowest. A walk over
+// the drawn faces would cost as much as the face loop; for a closed mesh it gives no
+// fewer rows, as the faces turned away lie within the outline of the others.
+PageRows MeshRows();
 
 // The largest whole number whose square does not exceed n.
 uint32_t WholeSquareRoot(uint32_t n);

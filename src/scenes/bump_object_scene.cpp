@@ -58,13 +58,21 @@ void BumpObjectScene() {
 
     bool risen = false;
     bool flyingOut = false;
+    // The rows where WorkPage1 and the screen may differ from the background: all of them
+    // at first (WorkPage1 holds what earlier scenes left), then those the object was drawn
+    // on. Only these are put back and shown; the rest hold the background already, as
+    // nothing but the object's faces writes WorkPage1 or the screen in this loop and the
+    // background in WorkPage2 stays as loaded.
+    PageRows objectRows = kAllRows;
     for (;;) {
-        CopyPage(WorkPage2, WorkPage1);
+        CopyPageRows(WorkPage2, WorkPage1, objectRows);
         TransformMesh(kEnvironmentRadius);
         DrawBumpedMesh(kFirstDrawnPosition, WorkPage3, WorkPage2, WorkPage1);
+        const PageRows drawnRows = MeshRows();
         PollMusic();
         WaitRetrace();
-        ShowPage(WorkPage1);
+        ShowPageRows(WorkPage1, RowsSpanning(objectRows, drawnRows));
+        objectRows = drawnRows;
 
         AngleY = TurnAngle(AngleY, 10);
         AngleX = TurnAngle(AngleX, 4);

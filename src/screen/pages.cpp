@@ -1,6 +1,7 @@
 // Pages and block operations.
 #include "screen/pages.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -40,6 +41,52 @@ void ShowPage(const uint8_t* page) {
 
 void CopyPage(const uint8_t* source, uint8_t* destination) {
     std::memmove(destination, source, kPictureBytes);
+}
+
+PageRows RowsSpanning(const PageRows& a, const PageRows& b) {
+    if (a.Empty()) {
+        return b;
+    }
+    if (b.Empty()) {
+        return a;
+    }
+    return {std::min(a.first, b.first), std::max(a.last, b.last)};
+}
+
+namespace {
+constexpr int32_t kPictureRows = 200;
+constexpr size_t kRowBytes = 320;
+
+// The byte range of a band's rows within the picture, as offset and length (0 when the
+// band has no row on the picture).
+struct PictureBytes {
+    size_t offset;
+    size_t length;
+};
+
+PictureBytes BytesOfRows(const PageRows& rows) {
+    const int32_t first = std::max<int32_t>(rows.first, 0);
+    const int32_t last = std::min<int32_t>(rows.last, kPictureRows - 1);
+    if (first > last) {
+        return {0, 0};
+    }
+    return {static_cast<size_t>(first) * kRowBytes,
+            static_cast<size_t>(last - first + 1) * kRowBytes};
+}
+} // namespace
+
+void ShowPageRows(const uint8_t* page, const PageRows& rows) {
+    const PictureBytes bytes = BytesOfRows(rows);
+    if (bytes.length != 0) {
+        std::memcpy(VideoMemory() + bytes.offset, page + bytes.offset, bytes.length);
+    }
+}
+
+void CopyPageRows(const uint8_t* source, uint8_t* destination, const PageRows& rows) {
+    const PictureBytes bytes = BytesOfRows(rows);
+    if (bytes.length != 0) {
+        std::memmove(destination + bytes.offset, source + bytes.offset, bytes.length);
+    }
 }
 
 void AllocRenderPage() {

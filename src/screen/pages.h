@@ -35,6 +35,24 @@ void ShowPage(const uint8_t* page);
 // Copies the first 64,000 bytes of one page to another.
 void CopyPage(const uint8_t* source, uint8_t* destination);
 
+// A band of picture rows, first to last included; empty when first > last.
+struct PageRows {
+    int32_t first = 0;
+    int32_t last = -1;
+
+    bool Empty() const { return first > last; }
+};
+
+// The rows of the whole picture.
+inline constexpr PageRows kAllRows{0, 199};
+
+// The smallest band that holds both bands (an empty band adds nothing).
+PageRows RowsSpanning(const PageRows& a, const PageRows& b);
+
+// ShowPage and CopyPage on the rows of a band only; rows outside 0..199 are left out.
+void ShowPageRows(const uint8_t* page, const PageRows& rows);
+void CopyPageRows(const uint8_t* source, uint8_t* destination, const PageRows& rows);
+
 // The screen module's own page, which exists only while the camera flight runs.
 extern uint8_t* RenderPage;
 void AllocRenderPage();
