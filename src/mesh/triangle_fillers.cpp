@@ -8,6 +8,10 @@
 #include <bit>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int32_t kLastRow = 199;
@@ -36,7 +40,8 @@ struct Corner {
     TexLanes tex;
 };
 
-// A point on an edge: x and the texture points in 16.16.
+// A point on an edge: x and the texture points in 16.16. Where the whole triangle lies
+// on the screen, x carries a half from the start, so that the nearest column is a shift.
 struct EdgePoint {
     uint32_t x;
     TexLanes tex;
@@ -46,8 +51,11 @@ uint32_t ToFixed(int32_t value) {
     return static_cast<uint32_t>(value) << 16;
 }
 
-EdgePoint ToFixed(const Corner& corner) {
-    return {ToFixed(corner.x), corner.tex};
+// The half that x carries on the screen (see EdgePoint).
+template <bool kOnScreen> constexpr uint32_t kColumnBias = kOnScreen ? kHalf : 0;
+
+template <bool kOnScreen> EdgePoint StartOf(const Corner& corner) {
+    return {ToFixed(corner.x) + kColumnBias<kOnScreen>, corner.tex};
 }
 
 // The nearest whole number to a 16.16 value, halves going up (also below zero):
@@ -56,20 +64,47 @@ int32_t Nearest(uint32_t z) {
     return static_cast<int32_t>((int64_t{static_cast<int32_t>(z)} + kHalf) >> 16);
 }
 
+// The column of an edge's x. On the screen x already carries the half, and stays within
+// a pixel of the corners, so nothing can overflow.
+template <bool kOnScreen> int32_t ColumnOf(uint32_t x) {
+    if constexpr (kOnScreen) {
+        return static_cast<int32_t>(x) >> 16;
+    } else {
+        return Nearest(x);
+    }
+}
+
 // (to - from) / steps in signed 32-bit, truncated toward zero; steps > 0.
 uint32_t StepOf(uint32_t from, uint32_t to, int32_t steps) {
     return static_cast<uint32_t>(static_cast<int32_t>(to - from) / steps);
 }
 
-// The same for the lanes a walk uses: each difference divided on its own.
-template <int kCount> TexLanes StepsOf(const TexLanes& from, const TexLanes& to, int32_t steps) {
-    const TexLanes difference = to - from;
+// The same for the lanes a walk uses: each difference divided on its own. With SSE2 the
+// lanes go through doubles two at a time: a 32-bit numerator and the count are exact in a
+// double, the rounded quotient lies within 2^-22 of the true one, and a quotient that is
+// not whole lies at least 1 / count from the nearest whole number (counts stay far below
+// 2^22), so truncating the double gives the integer division's quotient. Lanes past
+// kCount come out as zero.
+template <int kCount> inline TexLanes DivideLanes(const TexLanes& difference, int32_t steps) {
+#if defined(__SSE2__)
+    const __m128d divisor = _mm_set1_pd(static_cast<double>(steps));
+    const auto lanes = std::bit_cast<__m128i>(difference);
+    const __m128i low = _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(lanes), divisor));
+    if constexpr (kCount == 2) {
+        return std::bit_cast<TexLanes>(low);
+    } else {
+        const __m128i high = _mm_cvttpd_epi32(
+            _mm_div_pd(_mm_cvtepi32_pd(_mm_unpackhi_epi64(lanes, lanes)), divisor));
+        return std::bit_cast<TexLanes>(_mm_unpacklo_epi64(low, high));
+    }
+#else
     TexLanes step = {};
 #pragma GCC unroll 4
     for (int k = 0; k < kCount; ++k) {
         step[k] = static_cast<uint32_t>(static_cast<int32_t>(difference[k]) / steps);
     }
     return step;
+#endif
 }
 
 // The step of an edge per row; none for an edge within one row. Declared inline so that
@@ -79,7 +114,8 @@ template <int kCount> inline EdgePoint EdgeStep(const Corner& from, const Corner
     if (rows == 0) {
         return {0, TexLanes{}};
     }
-    return {StepOf(ToFixed(from.x), ToFixed(to.x), rows), StepsOf<kCount>(from.tex, to.tex, rows)};
+    return {StepOf(ToFixed(from.x), ToFixed(to.x), rows),
+            DivideLanes<kCount>(to.tex - from.tex, rows)};
 }
 
 // Moves a point on by one step, or by a number of steps at once: the product wraps in
@@ -94,12 +130,31 @@ void Advance(EdgePoint& point, const EdgePoint& step, uint32_t times) {
     point.tex += step.tex * times;
 }
 
-// The offset of the texel at a span position, in bits 16..31. The texel offset is
-// row * 320 + column in 16 bits; formed in the top half of a 32-bit sum its wrap-around
-// comes free, and u's fraction below does no harm: (row * 320 * 65,536 + u) >> 16 is
-// (row * 320 + (u >> 16)) mod 65,536.
-inline uint32_t TexelSum(uint32_t u, uint32_t v) {
-    return (v >> 16) * (kRowBytes << 16) + u;
+// The offset of a texel: row * 320 + column in 16 bits, from the whole parts (bits
+// 16..31) of the first u and v of a span position, or also of the second.
+template <int kCount> inline std::array<uint32_t, kCount / 2> TexelsAt(const TexLanes& position) {
+#if defined(__SSE2__)
+    // The whole parts are the odd 16-bit words; gathered in pairs, one multiply-add of
+    // 16-bit words forms the offsets, and their low 16 bits are the same whether the
+    // words count as signed or not.
+    __m128i wholes = _mm_shufflelo_epi16(std::bit_cast<__m128i>(position), _MM_SHUFFLE(3, 3, 3, 1));
+    if constexpr (kCount == 4) {
+        wholes = _mm_shufflehi_epi16(wholes, _MM_SHUFFLE(3, 3, 3, 1));
+    }
+    const __m128i offsets = _mm_madd_epi16(wholes, _mm_set_epi16(0, 0, 320, 1, 0, 0, 320, 1));
+    if constexpr (kCount == 4) {
+        return {static_cast<uint32_t>(_mm_extract_epi16(offsets, 0)),
+                static_cast<uint32_t>(_mm_extract_epi16(offsets, 4))};
+    } else {
+        return {static_cast<uint32_t>(_mm_extract_epi16(offsets, 0))};
+    }
+#else
+    std::array<uint32_t, kCount / 2> offsets{};
+    for (size_t k = 0; k < offsets.size(); ++k) {
+        offsets[k] = ((position[2 * k + 1] >> 16) * kRowBytes + (position[2 * k] >> 16)) & 0xFFFF;
+    }
+    return offsets;
+#endif
 }
 
 // The pictures a walk reads: the first, and for the bump scene's pair the second.
@@ -108,62 +163,69 @@ struct Sources {
     const uint8_t* second;
 };
 
-// One row: the texels from the left edge's position to the right edge's, both ends
-// included, on the screen's columns only. left.x <= right.x as signed numbers. Always
-// put in place, in both branches of the row loop: a call per row costs more than the
-// short spans of the mesh scenes.
+// One pixel of a walk, from the texels at a span position.
 template <Fill kFill>
+[[gnu::always_inline]] inline void FillPixel(uint8_t* pixel, const TexLanes& position,
+                                             const Sources& sources) {
+    const auto texels = TexelsAt<kLanes<kFill>>(position);
+    if constexpr (kFill == Fill::MapThenDisplace) {
+        const uint8_t bump = sources.first[texels[0]];
+        *pixel = sources.second[(texels[1] + bump) & 0xFFFF];
+    } else if constexpr (kFill == Fill::Displace) {
+        *pixel = sources.first[(texels[0] + *pixel) & 0xFFFF];
+    } else {
+        *pixel = sources.first[texels[0]];
+    }
+}
+
+// One row: the texels from the left edge's position to the right edge's, both ends
+// included, on the screen's columns only (all of them lie there when kOnScreen).
+// left.x <= right.x as signed numbers. Always put in place, in both branches of the row
+// loop: a call per row costs more than the short spans of the mesh scenes.
+template <Fill kFill, bool kOnScreen>
 [[gnu::always_inline]] inline void FillSpan(const EdgePoint& left, const EdgePoint& right,
                                             uint8_t* row, const Sources& sources) {
-    const int32_t first = Nearest(left.x);
-    const int32_t last = Nearest(right.x);
-    if (last < 0 || first > kLastColumn) {
-        return; // the whole span is off the screen
+    int32_t first = ColumnOf<kOnScreen>(left.x);
+    const int32_t last = ColumnOf<kOnScreen>(right.x);
+    if constexpr (!kOnScreen) {
+        if (last < 0 || first > kLastColumn) {
+            return; // the whole span is off the screen
+        }
     }
-    // Nearest keeps the order of its arguments, so the span has at least one pixel; a
-    // single pixel takes no step, so it needs no division.
-    const int32_t count = last - first + 1;
     // Nearest(z) is floor((z + half) / 65,536), and the texel offset keeps only its low
     // 16 bits, which are bits 16..31 of the 32-bit sum z + half whether or not that sum
     // wraps. So u and v carry the half from the span's start, and each texel position
     // is a plain shift.
-    const TexLanes at = left.tex + kHalf;
-    const TexLanes difference = right.tex - left.tex;
-    std::array<uint32_t, kLanes<kFill>> position{};
-    std::array<uint32_t, kLanes<kFill>> step{};
-#pragma GCC unroll 4
-    for (size_t k = 0; k < position.size(); ++k) {
-        position[k] = at[k];
+    TexLanes position = left.tex + kHalf;
+    if (first == last) {
+        // A single pixel, on the screen since the span is: it takes no step, so it needs
+        // no division. A third of the mesh scenes' spans are one pixel.
+        FillPixel<kFill>(row + first, position, sources);
+        return;
     }
-    if (count > 1) {
-#pragma GCC unroll 4
-        for (size_t k = 0; k < step.size(); ++k) {
-            step[k] = static_cast<uint32_t>(static_cast<int32_t>(difference[k]) / count);
+    // Nearest keeps the order of its arguments, so there are at least two pixels.
+    const TexLanes step = DivideLanes<kLanes<kFill>>(right.tex - left.tex, last - first + 1);
+    if constexpr (!kOnScreen) {
+        if (first < 0) {
+            // The span starts left of the screen: skip the hidden texels at once, which
+            // wraps exactly as stepping through them would.
+            position += step * static_cast<uint32_t>(-first);
+            first = 0;
         }
     }
-    int32_t x = first;
-    if (x < 0) {
-        // The span starts left of the screen: skip the hidden texels at once, which
-        // wraps exactly as stepping through them would.
-#pragma GCC unroll 4
-        for (size_t k = 0; k < position.size(); ++k) {
-            position[k] += step[k] * static_cast<uint32_t>(-x);
-        }
-        x = 0;
-    }
-    // At least one pixel is on the screen: x <= 319 and x <= last.
-    uint8_t* pixel = row + x;
-    uint8_t* const end = row + std::min(last, kLastColumn) + 1;
-    uint32_t u = position[0];
-    uint32_t v = position[1];
-    const uint32_t du = step[0];
-    const uint32_t dv = step[1];
-    const uint8_t* const source = sources.first;
-    if (kFill == Fill::Map && dv == 0) {
+    // At least one pixel is on the screen: first <= 319 and first <= last.
+    uint8_t* pixel = row + first;
+    uint8_t* const end = row + (kOnScreen ? last : std::min(last, kLastColumn)) + 1;
+    if (kFill == Fill::Map && step[1] == 0) {
         // The span runs along one texture row, as all of the picture zoom's do, so the
         // row's part of the offset stays as it is. (The mesh scenes' spans seldom do.)
-        // The zoom's spans are long: two pixels a turn, after an odd one.
-        const uint32_t rowPart = (v >> 16) * (kRowBytes << 16);
+        // The zoom's spans are long: two pixels a turn, after an odd one. The offset is
+        // formed in the top half of a 32-bit sum, where its wrap-around comes free and
+        // u's fraction below does no harm.
+        const uint8_t* const source = sources.first;
+        uint32_t u = position[0];
+        const uint32_t du = step[0];
+        const uint32_t rowPart = (position[1] >> 16) * (kRowBytes << 16);
         if ((end - pixel) % 2 != 0) {
             *pixel++ = source[(rowPart + u) >> 16];
             u += du;
@@ -175,62 +237,31 @@ template <Fill kFill>
         }
         return;
     }
-    if constexpr (kFill == Fill::MapThenDisplace) {
-        uint32_t u2 = position[2];
-        uint32_t v2 = position[3];
-        const uint32_t du2 = step[2];
-        const uint32_t dv2 = step[3];
-        do {
-            const uint8_t bump = source[TexelSum(u, v) >> 16];
-            *pixel = sources.second[(TexelSum(u2, v2) + (uint32_t{bump} << 16)) >> 16];
-            u += du;
-            v += dv;
-            u2 += du2;
-            v2 += dv2;
-        } while (++pixel != end);
-    } else {
-        do {
-            uint32_t texel = TexelSum(u, v);
-            if constexpr (kFill == Fill::Displace) {
-                texel += uint32_t{*pixel} << 16;
-            }
-            *pixel = source[texel >> 16];
-            u += du;
-            v += dv;
-        } while (++pixel != end);
-    }
+    do {
+        FillPixel<kFill>(pixel, position, sources);
+        position += step;
+    } while (++pixel != end);
 }
 
-template <Fill kFill>
-void FillTriangle(Corner a, Corner b, Corner c, const Sources& sources, uint8_t* destination) {
+// The rows of a triangle sorted by y that has at least one corner on the screen's rows
+// and one on its columns, or lies wholly on the screen when kOnScreen: then neither its
+// rows nor its spans need clipping. The short edge takes a rounded step per row (at most
+// a 65,536th of a pixel astray each) on its first half, so it can end up to 200 / 65,536
+// of a pixel outside the corners; the nearest column stays within them.
+template <Fill kFill, bool kOnScreen>
+void FillRows(const Corner& a, const Corner& b, const Corner& c, const Sources& sources,
+              uint8_t* destination) {
     constexpr int kCount = kLanes<kFill>;
-    if (a.y > b.y) {
-        std::swap(a, b);
-    }
-    if (a.y > c.y) {
-        std::swap(a, c);
-    }
-    if (b.y > c.y) {
-        std::swap(b, c);
-    }
-    if (a.y > kLastRow || c.y < 0) {
-        return;
-    }
-    if ((a.x < 0 && b.x < 0 && c.x < 0) ||
-        (a.x > kLastColumn && b.x > kLastColumn && c.x > kLastColumn)) {
-        return;
-    }
-
     // The long edge runs from a to c; the short one from a to b, then on from where it
     // got to with the steps of b to c (from b itself when a and b share a row).
     const EdgePoint step12 = EdgeStep<kCount>(a, b);
     const EdgePoint step23 = EdgeStep<kCount>(b, c);
     const EdgePoint step13 = EdgeStep<kCount>(a, c);
-    EdgePoint longEdge = ToFixed(a);
-    EdgePoint shortEdge = a.y == b.y ? ToFixed(b) : longEdge;
+    EdgePoint longEdge = StartOf<kOnScreen>(a);
+    EdgePoint shortEdge = a.y == b.y ? StartOf<kOnScreen>(b) : longEdge;
 
     int32_t y = a.y;
-    if (y < 0) {
+    if (!kOnScreen && y < 0) {
         // Rows above the screen draw nothing: step the edges over all of them at once.
         const auto hidden = static_cast<uint32_t>(-y);
         const auto hiddenFirstHalf = static_cast<uint32_t>(std::min<int32_t>(b.y, 0) - y);
@@ -241,7 +272,7 @@ void FillTriangle(Corner a, Corner b, Corner c, const Sources& sources, uint8_t*
     }
     // The short edge takes the steps of a to b on the rows above b, those of b to c from
     // b's row on: two halves of the same row loop.
-    const int32_t lastRow = std::min<int32_t>(c.y, kLastRow);
+    const int32_t lastRow = kOnScreen ? c.y : std::min<int32_t>(c.y, kLastRow);
     uint8_t* row = destination + static_cast<uint32_t>(y) * kRowBytes;
     uint8_t* halfEnd =
         destination + static_cast<uint32_t>(std::clamp<int32_t>(b.y, y, lastRow + 1)) * kRowBytes;
@@ -250,9 +281,9 @@ void FillTriangle(Corner a, Corner b, Corner c, const Sources& sources, uint8_t*
     for (;;) {
         for (; row != halfEnd; row += kRowBytes) {
             if (static_cast<int32_t>(longEdge.x) < static_cast<int32_t>(shortEdge.x)) {
-                FillSpan<kFill>(longEdge, shortEdge, row, sources);
+                FillSpan<kFill, kOnScreen>(longEdge, shortEdge, row, sources);
             } else {
-                FillSpan<kFill>(shortEdge, longEdge, row, sources);
+                FillSpan<kFill, kOnScreen>(shortEdge, longEdge, row, sources);
             }
             Advance(longEdge, step13);
             Advance(shortEdge, *shortStep);
@@ -265,21 +296,62 @@ void FillTriangle(Corner a, Corner b, Corner c, const Sources& sources, uint8_t*
     }
 }
 
-// A corner with one texture point, or two. A 16-bit value in the upper half of a lane
-// is that value in 16.16, so the points go straight into the lanes' upper halves.
-using TexHalves = uint16_t __attribute__((vector_size(16)));
-static_assert(std::endian::native == std::endian::little);
+// The corners of a triangle: screen positions, and how to lay out a corner's texture
+// points in the lanes. They are laid out only for a triangle that reaches the screen.
+struct Corners {
+    std::array<int32_t, 3> x;
+    std::array<int32_t, 3> y;
+};
 
-Corner CornerOf(int16_t x, int16_t y, int16_t u, int16_t v) {
-    const TexHalves halves = {0, static_cast<uint16_t>(u), 0, static_cast<uint16_t>(v), 0, 0, 0, 0};
-    return {x, y, std::bit_cast<TexLanes>(halves)};
+template <Fill kFill, typename TexturePoints>
+[[gnu::always_inline]] inline void FillTriangle(const Corners& corners, const TexturePoints& tex,
+                                                const Sources& sources, uint8_t* destination) {
+    // A stable sort by y: the corners' order decides which of two on one row starts an
+    // edge, and so which texture points it carries.
+    std::array<int, 3> order = {0, 1, 2};
+    const std::array<int32_t, 3>& y = corners.y;
+    if (y[order[0]] > y[order[1]]) {
+        std::swap(order[0], order[1]);
+    }
+    if (y[order[0]] > y[order[2]]) {
+        std::swap(order[0], order[2]);
+    }
+    if (y[order[1]] > y[order[2]]) {
+        std::swap(order[1], order[2]);
+    }
+    const int32_t top = y[order[0]];
+    const int32_t bottom = y[order[2]];
+    if (top > kLastRow || bottom < 0) {
+        return;
+    }
+    const std::array<int32_t, 3>& x = corners.x;
+    const int32_t leftmost = std::min({x[0], x[1], x[2]});
+    const int32_t rightmost = std::max({x[0], x[1], x[2]});
+    if (rightmost < 0 || leftmost > kLastColumn) {
+        return;
+    }
+    auto corner = [&](int k) { return Corner{x[k], y[k], tex(k)}; };
+    const Corner a = corner(order[0]);
+    const Corner b = corner(order[1]);
+    const Corner c = corner(order[2]);
+    if (top >= 0 && bottom <= kLastRow && leftmost >= 0 && rightmost <= kLastColumn) {
+        FillRows<kFill, true>(a, b, c, sources, destination);
+    } else {
+        FillRows<kFill, false>(a, b, c, sources, destination);
+    }
 }
 
-Corner CornerOf(int16_t x, int16_t y, const TexCoord& first, const TexCoord& second) {
-    const TexHalves halves = {
-        0, static_cast<uint16_t>(first.u),  0, static_cast<uint16_t>(first.v),
-        0, static_cast<uint16_t>(second.u), 0, static_cast<uint16_t>(second.v)};
-    return {x, y, std::bit_cast<TexLanes>(halves)};
+// A corner's texture points: one pair, or two. A 16-bit value in the upper half of a
+// lane is that value in 16.16, so the points go straight into the lanes' upper halves.
+using TexHalves = uint16_t __attribute__((vector_size(16)));
+using TexWords = uint32_t __attribute__((vector_size(16)));
+static_assert(std::endian::native == std::endian::little);
+
+TexLanes LanesOf(const TexCoord& first, const TexCoord& second) {
+    const TexWords points = {std::bit_cast<uint32_t>(first), std::bit_cast<uint32_t>(second), 0, 0};
+    // The four 16-bit values, each under a zero: u, v of the first, then of the second.
+    return std::bit_cast<TexLanes>(__builtin_shufflevector(
+        TexHalves{}, std::bit_cast<TexHalves>(points), 0, 8, 1, 9, 2, 10, 3, 11));
 }
 
 } // namespace
@@ -287,15 +359,19 @@ Corner CornerOf(int16_t x, int16_t y, const TexCoord& first, const TexCoord& sec
 void MapTriangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3, int16_t u1,
                  int16_t v1, int16_t u2, int16_t v2, int16_t u3, int16_t v3, const uint8_t* source,
                  uint8_t* destination) {
-    FillTriangle<Fill::Map>(CornerOf(x1, y1, u1, v1), CornerOf(x2, y2, u2, v2),
-                            CornerOf(x3, y3, u3, v3), {source, nullptr}, destination);
+    const std::array<TexCoord, 3> points = {TexCoord{u1, v1}, TexCoord{u2, v2}, TexCoord{u3, v3}};
+    FillTriangle<Fill::Map>(
+        {{x1, x2, x3}, {y1, y2, y3}}, [&](int k) { return LanesOf(points[k], TexCoord{}); },
+        {source, nullptr}, destination);
 }
 
 void DisplaceTriangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
                       int16_t u1, int16_t v1, int16_t u2, int16_t v2, int16_t u3, int16_t v3,
                       const uint8_t* source, uint8_t* destination) {
-    FillTriangle<Fill::Displace>(CornerOf(x1, y1, u1, v1), CornerOf(x2, y2, u2, v2),
-                                 CornerOf(x3, y3, u3, v3), {source, nullptr}, destination);
+    const std::array<TexCoord, 3> points = {TexCoord{u1, v1}, TexCoord{u2, v2}, TexCoord{u3, v3}};
+    FillTriangle<Fill::Displace>(
+        {{x1, x2, x3}, {y1, y2, y3}}, [&](int k) { return LanesOf(points[k], TexCoord{}); },
+        {source, nullptr}, destination);
 }
 
 void BumpTriangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
@@ -303,6 +379,11 @@ void BumpTriangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, in
                   const uint8_t* bumpPicture, const uint8_t* environmentPicture,
                   uint8_t* destination) {
     FillTriangle<Fill::MapThenDisplace>(
-        CornerOf(x1, y1, bump[0], environment[0]), CornerOf(x2, y2, bump[1], environment[1]),
-        CornerOf(x3, y3, bump[2], environment[2]), {bumpPicture, environmentPicture}, destination);
+        {{x1, x2, x3}, {y1, y2, y3}}, [&](int k) { return LanesOf(bump[k], environment[k]); },
+        {bumpPicture, environmentPicture}, destination);
+}
+
+std::array<int32_t, 4> DivideSteps(const std::array<int32_t, 4>& differences, int32_t count) {
+    return std::bit_cast<std::array<int32_t, 4>>(
+        DivideLanes<4>(std::bit_cast<TexLanes>(differences), count));
 }

@@ -32,3 +32,7 @@ void BumpTriangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, in
                   const std::array<TexCoord, 3>& bump, const std::array<TexCoord, 3>& environment,
                   const uint8_t* bumpPicture, const uint8_t* environmentPicture,
                   uint8_t* destination);
+
+// The fillers' steps: four signed 32-bit differences, each divided by a count of rows or
+// pixels (1 <= count <= 65,537), truncated toward zero as 32-bit integer division does.
+std::array<int32_t, 4> DivideSteps(const std::array<int32_t, 4>& differences, int32_t count);

@@ -308,6 +308,59 @@ TEST(TriangleFillers, DisplacementByTheDestinationPixel) {
     EXPECT_TRUE(displacedBy255 == mappedShifted);
 }
 
+// ---- The steps' division ------------------------------------------------------------
+
+// Every step is a signed 32-bit division truncated toward zero, whatever way it is done:
+// the ends of the 32-bit range, quotients just either side of a whole number, and
+// counts of rows and pixels up to a span across the whole 16-bit range.
+TEST(TriangleFillers, StepsDivideAsThirtyTwoBitIntegers) {
+    constexpr int32_t kMin = INT32_MIN;
+    constexpr int32_t kMax = INT32_MAX;
+    std::vector<int32_t> numerators = {
+        0,      1,         -1,           kMin,    kMin + 1,   kMax,       kMax - 1,   65535,
+        -65536, 319 << 16, -(319 << 16), 1 << 30, -(1 << 30), 0x7FFF8000, -0x7FFF8000};
+    std::vector<int32_t> counts = {1 << 15, 40000, 65535, 65536, 65537};
+    for (int32_t count = 1; count <= 400; ++count) {
+        counts.push_back(count);
+    }
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int32_t> anyNumerator(kMin, kMax);
+    std::uniform_int_distribution<int32_t> anyCount(1, 65537);
+    for (int i = 0; i < 2000; ++i) {
+        numerators.push_back(anyNumerator(random));
+    }
+    // The first wrong lane, reported once.
+    auto divides = [](const std::array<int32_t, 4>& differences, int32_t count) {
+        const std::array<int32_t, 4> steps = DivideSteps(differences, count);
+        for (size_t k = 0; k < 4; ++k) {
+            if (steps[k] != differences[k] / count) {
+                ADD_FAILURE() << differences[k] << " / " << count << " in lane " << k << " gave "
+                              << steps[k];
+                return false;
+            }
+        }
+        return true;
+    };
+    for (const int32_t count : counts) {
+        for (const int32_t numerator : numerators) {
+            // Each lane its own numerator: a multiple of the count and its neighbours too.
+            const int32_t multiple = numerator / count * count;
+            if (!divides({numerator, multiple, multiple == kMin ? kMin : multiple - 1,
+                          multiple == kMax ? kMax : multiple + 1},
+                         count)) {
+                return;
+            }
+        }
+    }
+    for (int i = 0; i < 20000; ++i) {
+        if (!divides({anyNumerator(random), anyNumerator(random), anyNumerator(random),
+                      anyNumerator(random)},
+                     anyCount(random))) {
+            return;
+        }
+    }
+}
+
 // ---- Whole triangles against the reference -------------------------------------------
 
 // The picture zoom's pair of triangles: texture rows run along screen rows, so every span
@@ -450,6 +503,33 @@ TEST(TriangleFillers, ExtremeCoordinatesMatchTheReference) {
         ReferenceFill(cases[i], source, expected, false);
         EXPECT_TRUE(page == expected);
         EXPECT_TRUE(SpareUntouched(page));
+    }
+}
+
+// Triangles wholly on the screen with their corners on its first and last rows and
+// columns: their spans must still end on the screen, the short edge's rounded steps
+// notwithstanding, and a border row or column must not spill into the next.
+TEST(TriangleFillers, CornersOnTheScreensBordersMatchTheReference) {
+    constexpr int16_t kColumns[] = {0, 1, 318, 319};
+    constexpr int16_t kRows[] = {0, 1, 198, 199};
+    const Page source = PatternSource();
+    std::mt19937 random(31);
+    const Page background = RandomPage(random);
+    std::uniform_int_distribution<size_t> pick(0, 3);
+    std::uniform_int_distribution<int> texture(-400, 700);
+    for (int i = 0; i < 400; ++i) {
+        Triangle t{};
+        for (int k = 0; k < 3; ++k) {
+            t.x[k] = kColumns[pick(random)];
+            t.y[k] = kRows[pick(random)];
+            t.u[k] = static_cast<int16_t>(texture(random));
+            t.v[k] = static_cast<int16_t>(texture(random));
+        }
+        Page page = background;
+        Page expected = background;
+        Map(t, source, page);
+        ReferenceFill(t, source, expected, false);
+        ASSERT_TRUE(page == expected) << "triangle " << i;
     }
 }
 
