@@ -79,12 +79,9 @@ void SortThree(FaceOrderEntry* entries) {
 } // namespace
 
 void TransformMesh(int16_t radius) {
-    ViewMesh(MeshVertices, ViewVertices, VertexCount,
-             {AngleX, AngleY, AngleZ, kViewShift, ViewDistance, CentreX, CentreY});
-    for (int32_t k = 0; k < VertexCount; ++k) {
-        ScreenX[k + 1] = Wrap16(ViewVertices[k].x);
-        ScreenY[k + 1] = Wrap16(ViewVertices[k].y);
-    }
+    ViewMeshOnScreen(MeshVertices, ViewVertices, VertexCount,
+                     {AngleX, AngleY, AngleZ, kViewShift, ViewDistance, CentreX, CentreY},
+                     ScreenX.data() + 1, ScreenY.data() + 1);
     BeginEnvMap(radius);
     for (int32_t k = 0; k < FaceCount; ++k) {
         const MeshFace& face = MeshFaces[k];

@@ -46,6 +46,11 @@ struct ViewSettings {
 void ViewMesh(const MeshVertex* source, MeshVertex* destination, int16_t count,
               const ViewSettings& view);
 
+// ViewMesh that also gives each element's screen x and y, cut to 16 bits, to the elements
+// of screenX and screenY with the same index.
+void ViewMeshOnScreen(const MeshVertex* source, MeshVertex* destination, int16_t count,
+                      const ViewSettings& view, int16_t* screenX, int16_t* screenY);
+
 // Turns an angle on by step for the next frame: above 1023 it loses 1023, not 1024, so
 // every full turn the object comes round one unit further.
 int16_t TurnAngle(int16_t angle, int16_t step);

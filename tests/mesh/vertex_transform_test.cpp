@@ -103,15 +103,23 @@ TEST(TranslateMesh, AddsTheOffsetsWrappingAt32Bits) {
 }
 
 TEST_F(VertexTransformTest, ViewMeshGivesWhatTheThreeStepsGive) {
-    // Coordinates near the scenes' and over the whole 32-bit range; the distance puts one
-    // vertex at depth 0 (no division) or -1 (a wrapping negation) now and then.
+    // Coordinates near the scenes', astride the edge of the four-at-a-time range (-8192 to
+    // 8191) and over the whole 32-bit range; the distance puts one vertex at depth 0 (no
+    // division) or -1 (a wrapping negation) now and then. 63 vertices leave a tail of three.
     std::mt19937 random(900);
     for (int round = 0; round < 300; ++round) {
-        const int32_t spread = round % 2 == 0 ? 2000 : INT32_MAX;
+        const int32_t spreads[] = {2000, 8191, 2000, INT32_MAX};
+        const int32_t spread = spreads[round % 4];
         std::uniform_int_distribution<int32_t> coordinate(-spread, spread);
-        std::vector<MeshVertex> source(64);
+        // In the second kind of round one coordinate in ten lies beyond the range.
+        std::bernoulli_distribution beyond(round % 4 == 1 ? 0.1 : 0.0);
+        std::uniform_int_distribution<int32_t> farCoordinate(-40000, 40000);
+        const auto next = [&] {
+            return beyond(random) ? farCoordinate(random) : coordinate(random);
+        };
+        std::vector<MeshVertex> source(63);
         for (MeshVertex& v : source) {
-            v = {coordinate(random), coordinate(random), coordinate(random)};
+            v = {next(), next(), next()};
         }
         std::uniform_int_distribution<int> angle(-2048, 2048);
         const auto ax = static_cast<int16_t>(angle(random));
@@ -137,6 +145,17 @@ TEST_F(VertexTransformTest, ViewMeshGivesWhatTheThreeStepsGive) {
         std::vector<MeshVertex> viewed(source.size(), MeshVertex{-1, -1, -1});
         ViewMesh(source.data(), viewed.data(), count, view);
         ASSERT_EQ(viewed, expected) << "round " << round;
+
+        std::vector<MeshVertex> onScreen(source.size(), MeshVertex{-1, -1, -1});
+        std::vector<int16_t> screenX(source.size(), -1);
+        std::vector<int16_t> screenY(source.size(), -1);
+        ViewMeshOnScreen(source.data(), onScreen.data(), count, view, screenX.data(),
+                         screenY.data());
+        ASSERT_EQ(onScreen, expected) << "round " << round;
+        for (size_t k = 0; k < expected.size(); ++k) {
+            ASSERT_EQ(screenX[k], static_cast<int16_t>(expected[k].x)) << "round " << round;
+            ASSERT_EQ(screenY[k], static_cast<int16_t>(expected[k].y)) << "round " << round;
+        }
     }
 }
 
