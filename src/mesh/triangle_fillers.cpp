@@ -40,8 +40,11 @@ struct Corner {
     TexLanes tex;
 };
 
-// A point on an edge: x and the texture points in 16.16. Where the whole triangle lies
-// on the screen, x carries a half from the start, so that the nearest column is a shift.
+// A point on an edge: x and the texture points in 16.16. The texture points carry a half
+// from the start: Nearest(z) is floor((z + half) / 65,536), and a texel offset keeps only
+// its low 16 bits, which are bits 16..31 of the 32-bit sum z + half whether or not that
+// sum wraps, so each texel position is a plain shift. Where the whole triangle lies on
+// the screen, x carries the half too, and its nearest column is a shift as well.
 struct EdgePoint {
     uint32_t x;
     TexLanes tex;
@@ -55,7 +58,7 @@ uint32_t ToFixed(int32_t value) {
 template <bool kOnScreen> constexpr uint32_t kColumnBias = kOnScreen ? kHalf : 0;
 
 template <bool kOnScreen> EdgePoint StartOf(const Corner& corner) {
-    return {ToFixed(corner.x) + kColumnBias<kOnScreen>, corner.tex};
+    return {ToFixed(corner.x) + kColumnBias<kOnScreen>, corner.tex + kHalf};
 }
 
 // The nearest whole number to a 16.16 value, halves going up (also below zero):
@@ -85,37 +88,97 @@ uint32_t StepOf(uint32_t from, uint32_t to, int32_t steps) {
 // not whole lies at least 1 / count from the nearest whole number (counts stay far below
 // 2^22), so truncating the double gives the integer division's quotient. Lanes past
 // kCount come out as zero.
-template <int kCount> inline TexLanes DivideLanes(const TexLanes& difference, int32_t steps) {
+template <int kCount> inline TexLanes DivideLanes(const TexLanes& difference, int32_t steps);
+
 #if defined(__SSE2__)
-    const __m128d divisor = _mm_set1_pd(static_cast<double>(steps));
+// The longest count that divides by a multiplication: a span or a triangle's rows on the
+// screen.
+constexpr int32_t kShortCount = 320;
+
+// 1 / count rounded up a unit in its last place, in both halves of a register. A product
+// with it is at least the true quotient, so a whole quotient stays whole; it exceeds the
+// true one by at most 2^-20, far less than the 1 / count by which a quotient that is not
+// whole falls short of the next whole number. Truncated, it is the division's quotient.
+struct alignas(16) Reciprocal {
+    double low;
+    double high;
+};
+
+constexpr std::array<Reciprocal, kShortCount + 1> kReciprocals = [] {
+    std::array<Reciprocal, kShortCount + 1> reciprocals{};
+    for (int32_t count = 1; count <= kShortCount; ++count) {
+        const double up =
+            std::bit_cast<double>(std::bit_cast<uint64_t>(1.0 / static_cast<double>(count)) + 1);
+        reciprocals[static_cast<size_t>(count)] = {up, up};
+    }
+    return reciprocals;
+}();
+
+// The lanes as doubles, two at a time, through an operation with a pair of doubles, and
+// back truncated.
+template <int kCount, typename Operation>
+inline TexLanes ThroughDoubles(const TexLanes& difference, Operation operation) {
     const auto lanes = std::bit_cast<__m128i>(difference);
-    const __m128i low = _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(lanes), divisor));
+    const __m128i low = _mm_cvttpd_epi32(operation(_mm_cvtepi32_pd(lanes)));
     if constexpr (kCount == 2) {
         return std::bit_cast<TexLanes>(low);
     } else {
-        const __m128i high = _mm_cvttpd_epi32(
-            _mm_div_pd(_mm_cvtepi32_pd(_mm_unpackhi_epi64(lanes, lanes)), divisor));
+        const __m128i high =
+            _mm_cvttpd_epi32(operation(_mm_cvtepi32_pd(_mm_unpackhi_epi64(lanes, lanes))));
         return std::bit_cast<TexLanes>(_mm_unpacklo_epi64(low, high));
     }
+}
+
+// DivideLanes for a count of at most kShortCount.
+template <int kCount> inline TexLanes DivideShortLanes(const TexLanes& difference, int32_t steps) {
+    const __m128d reciprocal = _mm_load_pd(&kReciprocals[static_cast<size_t>(steps)].low);
+    return ThroughDoubles<kCount>(difference,
+                                  [&](__m128d lanes) { return _mm_mul_pd(lanes, reciprocal); });
+}
+
+template <int kCount> inline TexLanes DivideLanes(const TexLanes& difference, int32_t steps) {
+    if (steps <= kShortCount) {
+        return DivideShortLanes<kCount>(difference, steps);
+    }
+    const __m128d divisor = _mm_set1_pd(static_cast<double>(steps));
+    return ThroughDoubles<kCount>(difference,
+                                  [&](__m128d lanes) { return _mm_div_pd(lanes, divisor); });
+}
 #else
+template <int kCount> inline TexLanes DivideLanes(const TexLanes& difference, int32_t steps) {
     TexLanes step = {};
 #pragma GCC unroll 4
     for (int k = 0; k < kCount; ++k) {
         step[k] = static_cast<uint32_t>(static_cast<int32_t>(difference[k]) / steps);
     }
     return step;
+}
+
+template <int kCount> inline TexLanes DivideShortLanes(const TexLanes& difference, int32_t steps) {
+    return DivideLanes<kCount>(difference, steps);
+}
 #endif
+
+// DivideLanes where the count is known to be short on the screen.
+template <int kCount, bool kOnScreen>
+inline TexLanes DivideSpanLanes(const TexLanes& difference, int32_t steps) {
+    if constexpr (kOnScreen) {
+        return DivideShortLanes<kCount>(difference, steps);
+    } else {
+        return DivideLanes<kCount>(difference, steps);
+    }
 }
 
 // The step of an edge per row; none for an edge within one row. Declared inline so that
 // the compiler puts its three uses in place: it runs for every triangle.
-template <int kCount> inline EdgePoint EdgeStep(const Corner& from, const Corner& to) {
+template <int kCount, bool kOnScreen>
+inline EdgePoint EdgeStep(const Corner& from, const Corner& to) {
     const int32_t rows = to.y - from.y;
     if (rows == 0) {
         return {0, TexLanes{}};
     }
     return {StepOf(ToFixed(from.x), ToFixed(to.x), rows),
-            DivideLanes<kCount>(to.tex - from.tex, rows)};
+            DivideSpanLanes<kCount, kOnScreen>(to.tex - from.tex, rows)};
 }
 
 // Moves a point on by one step, or by a number of steps at once: the product wraps in
@@ -178,6 +241,48 @@ template <Fill kFill>
     }
 }
 
+// A span along one texture row, from the sum of the row's part of the offset and u,
+// stepped by du. The offset is formed in the top half of the 32-bit sum, where its
+// wrap-around comes free and u's fraction below does no harm. The zoom's spans are long:
+// two pixels a turn, after an odd one, and with SSE2 eight, the sums in two registers
+// and each offset read straight from the top half of its lane.
+inline void FillAlongTextureRow(uint8_t* pixel, uint8_t* const end, const uint8_t* source,
+                                uint32_t sum, uint32_t du) {
+#if defined(__SSE2__)
+    if (end - pixel >= 16) {
+        uint8_t* const turnsEnd = pixel + (end - pixel) / 8 * 8;
+        auto lanes = [](uint32_t value) { return _mm_set1_epi32(static_cast<int32_t>(value)); };
+        __m128i low = _mm_add_epi32(lanes(sum), _mm_setr_epi32(0, static_cast<int32_t>(du),
+                                                               static_cast<int32_t>(2 * du),
+                                                               static_cast<int32_t>(3 * du)));
+        __m128i high = _mm_add_epi32(low, lanes(4 * du));
+        const __m128i turn = lanes(8 * du);
+        for (; pixel != turnsEnd; pixel += 8) {
+            pixel[0] = source[_mm_extract_epi16(low, 1)];
+            pixel[1] = source[_mm_extract_epi16(low, 3)];
+            pixel[2] = source[_mm_extract_epi16(low, 5)];
+            pixel[3] = source[_mm_extract_epi16(low, 7)];
+            pixel[4] = source[_mm_extract_epi16(high, 1)];
+            pixel[5] = source[_mm_extract_epi16(high, 3)];
+            pixel[6] = source[_mm_extract_epi16(high, 5)];
+            pixel[7] = source[_mm_extract_epi16(high, 7)];
+            low = _mm_add_epi32(low, turn);
+            high = _mm_add_epi32(high, turn);
+        }
+        sum = static_cast<uint32_t>(_mm_cvtsi128_si32(low));
+    }
+#endif
+    if ((end - pixel) % 2 != 0) {
+        *pixel++ = source[sum >> 16];
+        sum += du;
+    }
+    for (; pixel != end; pixel += 2) {
+        pixel[0] = source[sum >> 16];
+        pixel[1] = source[(sum + du) >> 16];
+        sum += 2 * du;
+    }
+}
+
 // One row: the texels from the left edge's position to the right edge's, both ends
 // included, on the screen's columns only (all of them lie there when kOnScreen).
 // left.x <= right.x as signed numbers. Always put in place, in both branches of the row
@@ -192,19 +297,16 @@ template <Fill kFill, bool kOnScreen>
             return; // the whole span is off the screen
         }
     }
-    // Nearest(z) is floor((z + half) / 65,536), and the texel offset keeps only its low
-    // 16 bits, which are bits 16..31 of the 32-bit sum z + half whether or not that sum
-    // wraps. So u and v carry the half from the span's start, and each texel position
-    // is a plain shift.
-    TexLanes position = left.tex + kHalf;
+    TexLanes position = left.tex;
     if (first == last) {
         // A single pixel, on the screen since the span is: it takes no step, so it needs
         // no division. A third of the mesh scenes' spans are one pixel.
-        FillPixel<kFill>(row + first, position, sources);
+        FillPixel<kFill>(row + static_cast<uint32_t>(first), position, sources);
         return;
     }
     // Nearest keeps the order of its arguments, so there are at least two pixels.
-    const TexLanes step = DivideLanes<kLanes<kFill>>(right.tex - left.tex, last - first + 1);
+    const TexLanes step =
+        DivideSpanLanes<kLanes<kFill>, kOnScreen>(right.tex - left.tex, last - first + 1);
     if constexpr (!kOnScreen) {
         if (first < 0) {
             // The span starts left of the screen: skip the hidden texels at once, which
@@ -214,27 +316,14 @@ template <Fill kFill, bool kOnScreen>
         }
     }
     // At least one pixel is on the screen: first <= 319 and first <= last.
-    uint8_t* pixel = row + first;
-    uint8_t* const end = row + (kOnScreen ? last : std::min(last, kLastColumn)) + 1;
+    uint8_t* pixel = row + static_cast<uint32_t>(first);
+    uint8_t* const end =
+        row + static_cast<uint32_t>(kOnScreen ? last : std::min(last, kLastColumn)) + 1;
     if (kFill == Fill::Map && step[1] == 0) {
         // The span runs along one texture row, as all of the picture zoom's do, so the
         // row's part of the offset stays as it is. (The mesh scenes' spans seldom do.)
-        // The zoom's spans are long: two pixels a turn, after an odd one. The offset is
-        // formed in the top half of a 32-bit sum, where its wrap-around comes free and
-        // u's fraction below does no harm.
-        const uint8_t* const source = sources.first;
-        uint32_t u = position[0];
-        const uint32_t du = step[0];
-        const uint32_t rowPart = (position[1] >> 16) * (kRowBytes << 16);
-        if ((end - pixel) % 2 != 0) {
-            *pixel++ = source[(rowPart + u) >> 16];
-            u += du;
-        }
-        for (; pixel != end; pixel += 2) {
-            pixel[0] = source[(rowPart + u) >> 16];
-            pixel[1] = source[(rowPart + u + du) >> 16];
-            u += 2 * du;
-        }
+        FillAlongTextureRow(pixel, end, sources.first,
+                            (position[1] >> 16) * (kRowBytes << 16) + position[0], step[0]);
         return;
     }
     do {
@@ -254,9 +343,9 @@ void FillRows(const Corner& a, const Corner& b, const Corner& c, const Sources& 
     constexpr int kCount = kLanes<kFill>;
     // The long edge runs from a to c; the short one from a to b, then on from where it
     // got to with the steps of b to c (from b itself when a and b share a row).
-    const EdgePoint step12 = EdgeStep<kCount>(a, b);
-    const EdgePoint step23 = EdgeStep<kCount>(b, c);
-    const EdgePoint step13 = EdgeStep<kCount>(a, c);
+    const EdgePoint step12 = EdgeStep<kCount, kOnScreen>(a, b);
+    const EdgePoint step23 = EdgeStep<kCount, kOnScreen>(b, c);
+    const EdgePoint step13 = EdgeStep<kCount, kOnScreen>(a, c);
     EdgePoint longEdge = StartOf<kOnScreen>(a);
     EdgePoint shortEdge = a.y == b.y ? StartOf<kOnScreen>(b) : longEdge;
 
