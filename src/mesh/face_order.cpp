@@ -4,6 +4,7 @@
 // the order the recursion would take them, so every exchange is the same.
 #include "mesh/face_order.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
@@ -14,8 +15,32 @@
 
 std::array<int16_t, 1401> ScreenX{};
 std::array<int16_t, 1401> ScreenY{};
+std::array<int32_t, 1401> ViewDepth{};
+std::array<std::array<uint16_t, 4>, 1401> FaceCorners{};
 
 namespace {
+
+// The faces FaceCorners was noted from; none at first, so the first frame notes them.
+std::array<MeshFace, kMeshCapacity> cornerFaces{};
+int16_t cornerFaceCount = -1;
+
+// Notes FaceCorners again when the faces differ from those it was noted from; they stay
+// the same through a scene.
+void NoteFaceCorners() {
+    const auto faceBytes = static_cast<size_t>(std::max<int16_t>(FaceCount, 0)) * sizeof(MeshFace);
+    if (FaceCount == cornerFaceCount &&
+        (faceBytes == 0 || std::memcmp(MeshFaces, cornerFaces.data(), faceBytes) == 0)) {
+        return;
+    }
+    for (int32_t k = 0; k < FaceCount; ++k) {
+        const MeshFace& face = MeshFaces[k];
+        FaceCorners[k + 1] = {WrapU16(face.a), WrapU16(face.b), WrapU16(face.c), 0};
+    }
+    if (faceBytes > 0) {
+        std::memcpy(cornerFaces.data(), MeshFaces, faceBytes);
+    }
+    cornerFaceCount = FaceCount;
+}
 
 constexpr int kViewShift = 8; // screen offset = 256 x coordinate / depth
 
@@ -23,10 +48,6 @@ struct SortRange {
     int16_t lo;
     int16_t hi;
 };
-
-const MeshVertex& ViewVertex(int32_t vertexNumber) {
-    return ViewVertices[WrapU16(vertexNumber) - 1];
-}
 
 // Exchanges two entries as whole 8-byte words, padding and all.
 void Exchange(FaceOrderEntry& a, FaceOrderEntry& b) {
@@ -81,12 +102,13 @@ void SortThree(FaceOrderEntry* entries) {
 void TransformMesh(int16_t radius) {
     ViewMeshOnScreen(MeshVertices, ViewVertices, VertexCount,
                      {AngleX, AngleY, AngleZ, kViewShift, ViewDistance, CentreX, CentreY},
-                     ScreenX.data() + 1, ScreenY.data() + 1);
+                     {ScreenX.data() + 1, ScreenY.data() + 1, ViewDepth.data() + 1});
+    NoteFaceCorners();
     BeginEnvMap(radius);
     for (int32_t k = 0; k < FaceCount; ++k) {
-        const MeshFace& face = MeshFaces[k];
+        const std::array<uint16_t, 4>& corners = FaceCorners[k + 1];
         const int32_t key =
-            Add32(Add32(ViewVertex(face.b).z, ViewVertex(face.a).z), ViewVertex(face.c).z);
+            Add32(Add32(ViewDepth[corners[1]], ViewDepth[corners[0]]), ViewDepth[corners[2]]);
         FaceOrder[k] = {static_cast<uint16_t>(k + 1), key};
     }
     SortFaces(FaceOrder, 0, static_cast<int16_t>(FaceCount - 1));

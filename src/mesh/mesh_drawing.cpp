@@ -2,6 +2,8 @@
 // edges; there is no other culling than the facing test.
 #include "mesh/mesh_drawing.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -50,15 +52,14 @@ namespace {
 // so the loop reads their addresses and the count once.
 template <typename Draw> void DrawFacingFaces(int32_t firstPosition, Draw draw) {
     const FaceOrderEntry* const order = FaceOrder;
-    const MeshFace* const faces = MeshFaces;
     const int16_t* const screenX = ScreenX.data();
     const int16_t* const screenY = ScreenY.data();
     const int32_t lastPosition = FaceCount;
     for (int32_t position = firstPosition; position <= lastPosition; ++position) {
-        const MeshFace& face = faces[order[position - 1].face - 1];
-        const uint16_t a = WrapU16(face.a);
-        const uint16_t b = WrapU16(face.b);
-        const uint16_t c = WrapU16(face.c);
+        const std::array<uint16_t, 4>& corners = FaceCorners[order[position - 1].face];
+        const uint16_t a = corners[0];
+        const uint16_t b = corners[1];
+        const uint16_t c = corners[2];
         if (FaceWinding(screenX[a], screenY[a], screenX[b], screenY[b], screenX[c], screenY[c]) <
             0) {
             draw(a, b, c);
@@ -90,14 +91,38 @@ void DrawMirroredMesh(int32_t firstPosition, const uint8_t* environment, uint8_t
     });
 }
 
+namespace {
+
+// The smallest (or largest) of the eight words.
+int16_t Fold(__m128i words, __m128i (*pick)(__m128i, __m128i)) {
+    words = pick(words, _mm_shuffle_epi32(words, _MM_SHUFFLE(1, 0, 3, 2)));
+    words = pick(words, _mm_shuffle_epi32(words, _MM_SHUFFLE(2, 3, 0, 1)));
+    words = pick(words, _mm_shufflelo_epi16(words, _MM_SHUFFLE(2, 3, 0, 1)));
+    return static_cast<int16_t>(_mm_cvtsi128_si32(words));
+}
+
+} // namespace
+
 PageRows MeshRows() {
-    int32_t top = kAllRows.last + 1;
-    int32_t bottom = kAllRows.first - 1;
-    for (int32_t k = 0; k < VertexCount; ++k) {
-        const int32_t y = Wrap16(ViewVertices[k].y);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
+    // The highest and lowest 16-bit rows first, eight vertices at a time; an empty mesh
+    // leaves them crossed.
+    const int16_t* const rows = ScreenY.data() + 1;
+    __m128i highest = _mm_set1_epi16(INT16_MAX);
+    __m128i lowest = _mm_set1_epi16(INT16_MIN);
+    int32_t k = 0;
+    for (; k + 8 <= VertexCount; k += 8) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows + k));
+        highest = _mm_min_epi16(highest, eight);
+        lowest = _mm_max_epi16(lowest, eight);
     }
+    int16_t top16 = Fold(highest, [](__m128i a, __m128i b) { return _mm_min_epi16(a, b); });
+    int16_t bottom16 = Fold(lowest, [](__m128i a, __m128i b) { return _mm_max_epi16(a, b); });
+    for (; k < VertexCount; ++k) {
+        top16 = std::min(top16, rows[k]);
+        bottom16 = std::max(bottom16, rows[k]);
+    }
+    const int32_t top = std::min<int32_t>(kAllRows.last + 1, top16);
+    const int32_t bottom = std::max<int32_t>(kAllRows.first - 1, bottom16);
     // With every vertex above the screen, or every one below, the band comes out empty.
     return {std::max(top, kAllRows.first), std::min(bottom, kAllRows.last)};
 }

@@ -28,7 +28,7 @@ void DrawBumpedMesh(int32_t firstPosition, const uint8_t* bumpPicture, const uin
 void DrawMirroredMesh(int32_t firstPosition, const uint8_t* environment, uint8_t* page);
 
 // The rows that DrawBumpedMesh or DrawMirroredMesh may write on after TransformMesh: from
-// the highest to the lowest vertex of ViewVertices, kept to 0..199. Every face's corners
+// the highest to the lowest vertex row of ScreenY, kept to 0..199. Every face's corners
 // are among them (the mesh reader takes no vertex number past VertexCount), and the
 // fillers write no row above a face's highest corner nor below its lowest. A walk over
 // the drawn faces would cost as much as the face loop; for a closed mesh it gives no

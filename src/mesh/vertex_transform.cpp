@@ -165,12 +165,12 @@ PairedTurn PairedTurnFor(const Turn& t) {
             Factors(-t.sB, t.cB), Factors(t.cC, t.sC),  Factors(-t.sC, t.cC)};
 }
 
-// Views the four vertices at source into destination and gives their screen x and y cut
-// to 16 bits to screenX and screenY (when not null). False, with nothing written, when a
-// coordinate lies outside the paired range.
+// Views the four vertices at source into destination and, with kScreen, fills the screen
+// outputs from index at on. False, with nothing written, when a coordinate lies outside
+// the paired range.
 template <bool kScreen>
 bool ViewFour(const MeshVertex* source, MeshVertex* destination, const PairedTurn& turn,
-              const ViewSettings& view, int16_t* screenX, int16_t* screenY) {
+              const ViewSettings& view, const ScreenOutputs& screen, int32_t at) {
     const auto* in = reinterpret_cast<const __m128i*>(source);
     const __m128 x0y0z0x1 = AsFloats(_mm_loadu_si128(in));
     const __m128 y1z1x2y2 = AsFloats(_mm_loadu_si128(in + 1));
@@ -233,15 +233,17 @@ bool ViewFour(const MeshVertex* source, MeshVertex* destination, const PairedTur
         // The low 16 bits of each, sign-extended, so that packing saturates nothing.
         const __m128i words = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(xScreen, 16), 16),
                                               _mm_srai_epi32(_mm_slli_epi32(yScreen, 16), 16));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(screenX), words);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(screenY), _mm_unpackhi_epi64(words, words));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(screen.x + at), words);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(screen.y + at),
+                         _mm_unpackhi_epi64(words, words));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(screen.z + at), zTurned);
     }
     return true;
 }
 
 template <bool kScreen>
 void ViewAll(const MeshVertex* source, MeshVertex* destination, int16_t count,
-             const ViewSettings& view, int16_t* screenX, int16_t* screenY) {
+             const ViewSettings& view, const ScreenOutputs& screen) {
     static_assert(sizeof(MeshVertex) == 3 * sizeof(int32_t));
     const Turn turn = TurnFor(view.angleX, view.angleY, view.angleZ);
     int32_t k = 0;
@@ -249,15 +251,15 @@ void ViewAll(const MeshVertex* source, MeshVertex* destination, int16_t count,
         const MeshVertex v = Viewed(source[at], turn, view);
         destination[at] = v;
         if constexpr (kScreen) {
-            screenX[at] = Wrap16(v.x);
-            screenY[at] = Wrap16(v.y);
+            screen.x[at] = Wrap16(v.x);
+            screen.y[at] = Wrap16(v.y);
+            screen.z[at] = v.z;
         }
     };
     if (TurnFitsPairs(turn)) {
         const PairedTurn paired = PairedTurnFor(turn);
         for (; k + 4 <= count; k += 4) {
-            if (!ViewFour<kScreen>(source + k, destination + k, paired, view, screenX + k,
-                                   screenY + k)) {
+            if (!ViewFour<kScreen>(source + k, destination + k, paired, view, screen, k)) {
                 for (int32_t at = k; at < k + 4; ++at) {
                     viewOne(at);
                 }
@@ -273,12 +275,12 @@ void ViewAll(const MeshVertex* source, MeshVertex* destination, int16_t count,
 
 void ViewMesh(const MeshVertex* source, MeshVertex* destination, int16_t count,
               const ViewSettings& view) {
-    ViewAll<false>(source, destination, count, view, nullptr, nullptr);
+    ViewAll<false>(source, destination, count, view, {});
 }
 
 void ViewMeshOnScreen(const MeshVertex* source, MeshVertex* destination, int16_t count,
-                      const ViewSettings& view, int16_t* screenX, int16_t* screenY) {
-    ViewAll<true>(source, destination, count, view, screenX, screenY);
+                      const ViewSettings& view, const ScreenOutputs& screen) {
+    ViewAll<true>(source, destination, count, view, screen);
 }
 
 int16_t TurnAngle(int16_t angle, int16_t step) {

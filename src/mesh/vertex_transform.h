@@ -46,10 +46,17 @@ struct ViewSettings {
 void ViewMesh(const MeshVertex* source, MeshVertex* destination, int16_t count,
               const ViewSettings& view);
 
-// ViewMesh that also gives each element's screen x and y, cut to 16 bits, to the elements
-// of screenX and screenY with the same index.
+// Where ViewMeshOnScreen also puts each element's screen x and y, cut to 16 bits, and its
+// view z, each at the element's own index.
+struct ScreenOutputs {
+    int16_t* x;
+    int16_t* y;
+    int32_t* z;
+};
+
+// ViewMesh that also fills the screen outputs.
 void ViewMeshOnScreen(const MeshVertex* source, MeshVertex* destination, int16_t count,
-                      const ViewSettings& view, int16_t* screenX, int16_t* screenY);
+                      const ViewSettings& view, const ScreenOutputs& screen);
 
 // Turns an angle on by step for the next frame: above 1023 it loses 1023, not 1024, so
 // every full turn the object comes round one unit further.

@@ -46,14 +46,18 @@ TEST_F(MeshRowsTest, SpansTheVerticesKeptToTheScreen) {
         {"a vertex on the top row", {-90, 0}, 0, 0},
         {"vertices below the screen give nothing", {200, 400}, 0, -1},
         {"a vertex on the bottom row", {199, 300}, 199, 199},
-        {"y counts by its low 16 bits, as the fillers take it", {65536 + 40, -65536 + 90}, 40, 90},
-        {"y past 32,767 is above the screen", {32768 + 150}, 0, -1},
+        {"the extremes of 16 bits", {-32768, 32767}, 0, 199},
+        {"the highest and lowest among many vertices, past the first eight",
+         {90, 90, 90, 90, 90, 90, 90, 90, 90, 150, 90, 90, 90, 90, 90, 90, 20},
+         20,
+         150},
         {"no vertices", {}, 0, -1},
     };
     for (const Case& c : cases) {
+        // A vertex's screen row as TransformMesh leaves it: its view y cut to 16 bits.
         VertexCount = static_cast<int16_t>(c.ys.size());
         for (size_t k = 0; k < c.ys.size(); ++k) {
-            ViewVertices[k] = {160, c.ys[k], 0};
+            ScreenY[k + 1] = static_cast<int16_t>(c.ys[k]);
         }
         const PageRows rows = MeshRows();
         if (c.first > c.last) {

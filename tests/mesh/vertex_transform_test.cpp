@@ -149,12 +149,14 @@ TEST_F(VertexTransformTest, ViewMeshGivesWhatTheThreeStepsGive) {
         std::vector<MeshVertex> onScreen(source.size(), MeshVertex{-1, -1, -1});
         std::vector<int16_t> screenX(source.size(), -1);
         std::vector<int16_t> screenY(source.size(), -1);
-        ViewMeshOnScreen(source.data(), onScreen.data(), count, view, screenX.data(),
-                         screenY.data());
+        std::vector<int32_t> depth(source.size(), -1);
+        ViewMeshOnScreen(source.data(), onScreen.data(), count, view,
+                         {screenX.data(), screenY.data(), depth.data()});
         ASSERT_EQ(onScreen, expected) << "round " << round;
         for (size_t k = 0; k < expected.size(); ++k) {
             ASSERT_EQ(screenX[k], static_cast<int16_t>(expected[k].x)) << "round " << round;
             ASSERT_EQ(screenY[k], static_cast<int16_t>(expected[k].y)) << "round " << round;
+            ASSERT_EQ(depth[k], expected[k].z) << "round " << round;
         }
     }
 }
