@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -82,14 +83,8 @@ uint32_t StepOf(uint32_t from, uint32_t to, int32_t steps) {
     return static_cast<uint32_t>(static_cast<int32_t>(to - from) / steps);
 }
 
-// The same for the lanes a walk uses: each difference divided on its own. With SSE2 the
-// lanes go through doubles two at a time: a 32-bit numerator and the count are exact in a
-// double, the rounded quotient lies within 2^-22 of the true one, and a quotient that is
-// not whole lies at least 1 / count from the nearest whole number (counts stay far below
-// 2^22), so truncating the double gives the integer division's quotient. Lanes past
-// kCount come out as zero.
-template <int kCount> inline TexLanes DivideLanes(const TexLanes& difference, int32_t steps);
-
+// The same for the lanes a walk uses, each difference divided on its own (lanes past
+// kCount give zero): DivideLanes for any count, DivideShortLanes for one of at most 320.
 #if defined(__SSE2__)
 // The longest count that divides by a multiplication: a span or a triangle's rows on the
 // screen.
@@ -129,13 +124,16 @@ inline TexLanes ThroughDoubles(const TexLanes& difference, Operation operation) 
     }
 }
 
-// DivideLanes for a count of at most kShortCount.
 template <int kCount> inline TexLanes DivideShortLanes(const TexLanes& difference, int32_t steps) {
-    const __m128d reciprocal = _mm_load_pd(&kReciprocals[static_cast<size_t>(steps)].low);
+    const __m128d reciprocal = _mm_load_pd(&kReciprocals[static_cast<uint32_t>(steps)].low);
     return ThroughDoubles<kCount>(difference,
                                   [&](__m128d lanes) { return _mm_mul_pd(lanes, reciprocal); });
 }
 
+// Longer counts go through a division of doubles: a 32-bit numerator and the count are
+// exact in a double, the rounded quotient lies within 2^-22 of the true one, and a
+// quotient that is not whole lies at least 1 / count from the nearest whole number
+// (counts stay far below 2^22), so truncating it gives the integer division's quotient.
 template <int kCount> inline TexLanes DivideLanes(const TexLanes& difference, int32_t steps) {
     if (steps <= kShortCount) {
         return DivideShortLanes<kCount>(difference, steps);
@@ -159,7 +157,7 @@ template <int kCount> inline TexLanes DivideShortLanes(const TexLanes& differenc
 }
 #endif
 
-// DivideLanes where the count is known to be short on the screen.
+// The division a walk's steps take: on the screen every count is short.
 template <int kCount, bool kOnScreen>
 inline TexLanes DivideSpanLanes(const TexLanes& difference, int32_t steps) {
     if constexpr (kOnScreen) {
@@ -326,10 +324,12 @@ template <Fill kFill, bool kOnScreen>
                             (position[1] >> 16) * (kRowBytes << 16) + position[0], step[0]);
         return;
     }
+    // Counted up from minus the span's length, so that the count's own flags end the loop.
+    std::ptrdiff_t toGo = pixel - end;
     do {
-        FillPixel<kFill>(pixel, position, sources);
+        FillPixel<kFill>(end + toGo, position, sources);
         position += step;
-    } while (++pixel != end);
+    } while (++toGo != 0);
 }
 
 // The rows of a triangle sorted by y that has at least one corner on the screen's rows
@@ -363,8 +363,9 @@ void FillRows(const Corner& a, const Corner& b, const Corner& c, const Sources& 
     // b's row on: two halves of the same row loop.
     const int32_t lastRow = kOnScreen ? c.y : std::min<int32_t>(c.y, kLastRow);
     uint8_t* row = destination + static_cast<uint32_t>(y) * kRowBytes;
-    uint8_t* halfEnd =
-        destination + static_cast<uint32_t>(std::clamp<int32_t>(b.y, y, lastRow + 1)) * kRowBytes;
+    // On the screen b's row lies between the first row and the last.
+    const int32_t halfRow = kOnScreen ? b.y : std::clamp<int32_t>(b.y, y, lastRow + 1);
+    uint8_t* halfEnd = destination + static_cast<uint32_t>(halfRow) * kRowBytes;
     uint8_t* const end = destination + static_cast<uint32_t>(lastRow + 1) * kRowBytes;
     const EdgePoint* shortStep = &step12;
     for (;;) {
