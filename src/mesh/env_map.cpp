@@ -3,8 +3,9 @@
 // is taken in 32 bits.
 #include "mesh/env_map.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "intro/startup_tables.h"
@@ -12,6 +13,7 @@
 #include "mesh/mesh_buffers.h"
 
 std::array<TexCoord, 1401> EnvCoords{};
+std::array<std::array<uint16_t, 4>, 1401> FaceCorners{};
 std::array<bool, 1401> EnvCoordGiven{};
 
 namespace {
@@ -82,8 +84,10 @@ uint32_t NormalLength(uint32_t s) {
     // The floor root of s + 1 is r unless s + 1 is a square. A double's root, cut to a
     // whole number, is the floor root for every number up to 2^32: one below a square k^2
     // lies more than 1 / (2k) under k, far more than the double's rounding.
+    // The SSE2 root leaves errno alone, so no library call stands by for a negative.
     const int64_t above = int64_t{s} + 1;
-    const auto root = static_cast<int64_t>(std::sqrt(static_cast<double>(above)));
+    const __m128d square = _mm_set_sd(static_cast<double>(above));
+    const auto root = static_cast<int64_t>(_mm_cvtsd_f64(_mm_sqrt_sd(square, square)));
     if (root * root != above) {
         return static_cast<uint32_t>(root);
     }
@@ -92,11 +96,11 @@ uint32_t NormalLength(uint32_t s) {
 
 namespace {
 
-// The texel position that a face's normal picks.
-TexCoord FaceCoord(const MeshFace& face, int16_t radius) {
-    const MeshVertex& a = ViewVertices[WrapU16(face.a) - 1];
-    const MeshVertex& b = ViewVertices[WrapU16(face.b) - 1];
-    const MeshVertex& c = ViewVertices[WrapU16(face.c) - 1];
+// The texel position that the normal of the face over these corners picks.
+TexCoord FaceCoord(const std::array<uint16_t, 4>& corners, int16_t radius) {
+    const MeshVertex& a = ViewVertices[corners[0] - 1];
+    const MeshVertex& b = ViewVertices[corners[1] - 1];
+    const MeshVertex& c = ViewVertices[corners[2] - 1];
     const uint32_t abx = Low(b.x) - Low(a.x), aby = Low(b.y) - Low(a.y), abz = Low(b.z) - Low(a.z);
     const uint32_t acx = Low(c.x) - Low(a.x), acy = Low(c.y) - Low(a.y), acz = Low(c.z) - Low(a.z);
     const int16_t nx = Wrap16(aby * acz - acy * abz);
@@ -118,29 +122,31 @@ TexCoord FaceCoord(const MeshFace& face, int16_t radius) {
 } // namespace
 
 void WorkOutEnvCoord(uint16_t vertex) {
-    EnvCoordGiven[vertex] = true;
     const uint16_t number = givingFace[vertex];
     if (number == 0) {
+        EnvCoordGiven[vertex] = true;
         return; // no face uses it: it keeps its old position
     }
-    const MeshFace& face = MeshFaces[number - 1];
-    const TexCoord coord = FaceCoord(face, envRadius);
+    // The vertex is one of the corners its giving face gives to.
+    const std::array<uint16_t, 4>& corners = FaceCorners[number];
+    const TexCoord coord = FaceCoord(corners, envRadius);
     const auto give = [&](uint16_t corner) {
         if (givingFace[corner] == number) {
             EnvCoords[corner] = coord;
             EnvCoordGiven[corner] = true;
         }
     };
-    give(WrapU16(face.a));
-    give(WrapU16(face.b));
-    give(WrapU16(face.c));
+    give(corners[0]);
+    give(corners[1]);
+    give(corners[2]);
 }
 
 void BeginEnvMap(int16_t radius) {
     envRadius = radius;
     EnvCoordGiven.fill(false);
-    // The giving faces change only with the faces, which stay the same through a scene:
-    // they are noted again only when the faces differ from those they were noted from.
+    // The corners and giving faces change only with the faces, which stay the same
+    // through a scene: they are noted again only when the faces differ from those they
+    // were noted from.
     const auto faceBytes = static_cast<size_t>(std::max<int16_t>(FaceCount, 0)) * sizeof(MeshFace);
     const bool sameFaces =
         FaceCount == notedFaceCount &&
@@ -152,6 +158,7 @@ void BeginEnvMap(int16_t radius) {
     for (int32_t k = 0; k < FaceCount; ++k) {
         const MeshFace& face = MeshFaces[k];
         const auto number = static_cast<uint16_t>(k + 1);
+        FaceCorners[number] = {WrapU16(face.a), WrapU16(face.b), WrapU16(face.c), 0};
         givingFace[WrapU16(face.a)] = number;
         givingFace[WrapU16(face.b)] = number;
         givingFace[WrapU16(face.c)] = number;

@@ -21,10 +21,16 @@ void EnvMapCoords(int16_t radius);
 
 // The same positions, worked out on demand for the corners that a frame draws; those of
 // vertices that no drawn face uses are not worked out at all. BeginEnvMap takes the
-// radius and notes which face gives each vertex its position (the last in face order
-// that uses it); EnvCoordOf then gives a vertex's position, worked out the first time
-// the frame asks for it, as long as ViewVertices and MeshFaces stay as they were.
+// radius and notes the faces' corners and which face gives each vertex its position
+// (the last in face order that uses it); EnvCoordOf then gives a vertex's position, worked out the
+// first time the frame asks for it, as long as ViewVertices and MeshFaces stay as they were.
 void BeginEnvMap(int16_t radius);
+
+// Per face number (1 to FaceCount; entry 0 carries nothing): the vertex numbers of its
+// corners a, b, c cut to 16 bits, and a fourth that carries nothing, one 8-byte record a
+// face, as BeginEnvMap last noted the faces. TransformMesh's depth keys and the face
+// loops read them too.
+extern std::array<std::array<uint16_t, 4>, 1401> FaceCorners;
 
 // Per vertex number: whether EnvCoords holds the position of this frame yet.
 extern std::array<bool, 1401> EnvCoordGiven;

@@ -4,7 +4,6 @@
 // the order the recursion would take them, so every exchange is the same.
 #include "mesh/face_order.h"
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
@@ -16,31 +15,8 @@
 std::array<int16_t, 1401> ScreenX{};
 std::array<int16_t, 1401> ScreenY{};
 std::array<int32_t, 1401> ViewDepth{};
-std::array<std::array<uint16_t, 4>, 1401> FaceCorners{};
 
 namespace {
-
-// The faces FaceCorners was noted from; none at first, so the first frame notes them.
-std::array<MeshFace, kMeshCapacity> cornerFaces{};
-int16_t cornerFaceCount = -1;
-
-// Notes FaceCorners again when the faces differ from those it was noted from; they stay
-// the same through a scene.
-void NoteFaceCorners() {
-    const auto faceBytes = static_cast<size_t>(std::max<int16_t>(FaceCount, 0)) * sizeof(MeshFace);
-    if (FaceCount == cornerFaceCount &&
-        (faceBytes == 0 || std::memcmp(MeshFaces, cornerFaces.data(), faceBytes) == 0)) {
-        return;
-    }
-    for (int32_t k = 0; k < FaceCount; ++k) {
-        const MeshFace& face = MeshFaces[k];
-        FaceCorners[k + 1] = {WrapU16(face.a), WrapU16(face.b), WrapU16(face.c), 0};
-    }
-    if (faceBytes > 0) {
-        std::memcpy(cornerFaces.data(), MeshFaces, faceBytes);
-    }
-    cornerFaceCount = FaceCount;
-}
 
 constexpr int kViewShift = 8; // screen offset = 256 x coordinate / depth
 
@@ -103,7 +79,6 @@ void TransformMesh(int16_t radius) {
     ViewMeshOnScreen(MeshVertices, ViewVertices, VertexCount,
                      {AngleX, AngleY, AngleZ, kViewShift, ViewDistance, CentreX, CentreY},
                      {ScreenX.data() + 1, ScreenY.data() + 1, ViewDepth.data() + 1});
-    NoteFaceCorners();
     BeginEnvMap(radius);
     for (int32_t k = 0; k < FaceCount; ++k) {
         const std::array<uint16_t, 4>& corners = FaceCorners[k + 1];

@@ -10,10 +10,10 @@
 #include "mesh/mesh_buffers.h"
 
 // Rotates, projects and translates the mesh into ViewVertices (and ScreenX, ScreenY,
-// ViewDepth), notes FaceCorners when the faces have changed, begins the frame's
-// environment map with the radius (EnvCoordOf), gives every face its depth key (the sum
-// of its vertices' view z) and sorts FaceOrder so that entries 0 to FaceCount - 1 run
-// from the farthest face to the nearest.
+// ViewDepth), begins the frame's environment map with the radius (EnvCoordOf, and
+// FaceCorners), gives every face its depth key (the sum of its vertices' view z) and
+// sorts FaceOrder so that entries 0 to FaceCount - 1 run from the farthest face to the
+// nearest.
 void TransformMesh(int16_t radius);
 
 // Sorts entries lo to hi (both included, within the 1400 entries) by descending key:
@@ -46,12 +46,6 @@ extern std::array<int16_t, 1401> ScreenX;
 extern std::array<int16_t, 1401> ScreenY;
 // Per vertex number, likewise: the view z.
 extern std::array<int32_t, 1401> ViewDepth;
-
-// Per face number (1 to FaceCount; entry 0 carries nothing): the vertex numbers of its
-// corners a, b, c cut to 16 bits, and a fourth that carries nothing, so that a face's
-// corners sit in one 8-byte record. TransformMesh notes them whenever MeshFaces differs
-// from the faces it noted them from.
-extern std::array<std::array<uint16_t, 4>, 1401> FaceCorners;
 
 // The face at sorted position (counting from 1) of FaceOrder after TransformMesh. The
 // face loops ask for every face of every frame, so it is written here for them to inline.
