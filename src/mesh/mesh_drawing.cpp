@@ -101,28 +101,39 @@ int16_t Fold(__m128i words, __m128i (*pick)(__m128i, __m128i)) {
     return static_cast<int16_t>(_mm_cvtsi128_si32(words));
 }
 
+// The least and the greatest of n 16-bit values (n >= 0), eight at a time; none leaves
+// them crossed at INT16_MAX and INT16_MIN.
+struct Extent {
+    int16_t least;
+    int16_t greatest;
+};
+
+Extent ExtentOf(const int16_t* values, int32_t n) {
+    __m128i least = _mm_set1_epi16(INT16_MAX);
+    __m128i greatest = _mm_set1_epi16(INT16_MIN);
+    int32_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + k));
+        least = _mm_min_epi16(least, eight);
+        greatest = _mm_max_epi16(greatest, eight);
+    }
+    Extent extent{Fold(least, [](__m128i a, __m128i b) { return _mm_min_epi16(a, b); }),
+                  Fold(greatest, [](__m128i a, __m128i b) { return _mm_max_epi16(a, b); })};
+    for (; k < n; ++k) {
+        extent.least = std::min(extent.least, values[k]);
+        extent.greatest = std::max(extent.greatest, values[k]);
+    }
+    return extent;
+}
+
 } // namespace
 
-PageRows MeshRows() {
-    // The highest and lowest 16-bit rows first, eight vertices at a time; an empty mesh
-    // leaves them crossed.
-    const int16_t* const rows = ScreenY.data() + 1;
-    __m128i highest = _mm_set1_epi16(INT16_MAX);
-    __m128i lowest = _mm_set1_epi16(INT16_MIN);
-    int32_t k = 0;
-    for (; k + 8 <= VertexCount; k += 8) {
-        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows + k));
-        highest = _mm_min_epi16(highest, eight);
-        lowest = _mm_max_epi16(lowest, eight);
-    }
-    int16_t top16 = Fold(highest, [](__m128i a, __m128i b) { return _mm_min_epi16(a, b); });
-    int16_t bottom16 = Fold(lowest, [](__m128i a, __m128i b) { return _mm_max_epi16(a, b); });
-    for (; k < VertexCount; ++k) {
-        top16 = std::min(top16, rows[k]);
-        bottom16 = std::max(bottom16, rows[k]);
-    }
-    const int32_t top = std::min<int32_t>(kAllRows.last + 1, top16);
-    const int32_t bottom = std::max<int32_t>(kAllRows.first - 1, bottom16);
-    // With every vertex above the screen, or every one below, the band comes out empty.
-    return {std::max(top, kAllRows.first), std::min(bottom, kAllRows.last)};
+PageArea MeshArea() {
+    const Extent rows = ExtentOf(ScreenY.data() + 1, VertexCount);
+    const Extent columns = ExtentOf(ScreenX.data() + 1, VertexCount);
+    // Kept to the picture; with every vertex past one side, the range comes out empty.
+    return {std::max<int32_t>(rows.least, kWholePicture.top),
+            std::min<int32_t>(rows.greatest, kWholePicture.bottom),
+            std::max<int32_t>(columns.least, kWholePicture.left),
+            std::min<int32_t>(columns.greatest, kWholePicture.right)};
 }

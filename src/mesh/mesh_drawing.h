@@ -27,13 +27,15 @@ void DrawBumpedMesh(int32_t firstPosition, const uint8_t* bumpPicture, const uin
 // environment picture at EnvCoords.
 void DrawMirroredMesh(int32_t firstPosition, const uint8_t* environment, uint8_t* page);
 
-// The rows that DrawBumpedMesh or DrawMirroredMesh may write on after TransformMesh: from
-// the highest to the lowest vertex row of ScreenY, kept to 0..199. Every face's corners
-// are among them (the mesh reader takes no vertex number past VertexCount), and the
-// fillers write no row above a face's highest corner nor below its lowest. A walk over
-// the drawn faces would cost as much as the face loop; for a closed mesh it gives no
-// fewer rows, as the faces turned away lie within the outline of the others.
-PageRows MeshRows();
+// The rectangle that DrawBumpedMesh or DrawMirroredMesh may write in after TransformMesh:
+// the highest to the lowest vertex row of ScreenY and the leftmost to the rightmost column
+// of ScreenX, kept to the picture. Every face's corners are among the vertices (the mesh
+// reader takes no vertex number past VertexCount), and the fillers write nothing outside
+// a face's corners: a row is filled between two edge points, each a point between the
+// corners of its edge, rounded to the nearest column. A walk over the drawn faces would
+// cost as much as the face loop; for a closed mesh it gives no smaller rectangle, as the
+// faces turned away lie within the outline of the others.
+PageArea MeshArea();
 
 // The largest whole number whose square does not exceed n.
 uint32_t WholeSquareRoot(uint32_t n);

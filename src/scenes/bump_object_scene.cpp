@@ -58,21 +58,21 @@ void BumpObjectScene() {
 
     bool risen = false;
     bool flyingOut = false;
-    // The rows where WorkPage1 and the screen may differ from the background: all of them
-    // at first (WorkPage1 holds what earlier scenes left), then those the object was drawn
-    // on. Only these are put back and shown; the rest hold the background already, as
+    // The area where WorkPage1 and the screen may differ from the background: all of it
+    // at first (WorkPage1 holds what earlier scenes left), then the rectangle the object was
+    // drawn in. Only that is put back and shown; the rest holds the background already, as
     // nothing but the object's faces writes WorkPage1 or the screen in this loop and the
     // background in WorkPage2 stays as loaded.
-    PageRows objectRows = kAllRows;
+    PageArea objectArea = kWholePicture;
     for (;;) {
-        CopyPageRows(WorkPage2, WorkPage1, objectRows);
+        CopyPageArea(WorkPage2, WorkPage1, objectArea);
         TransformMesh(kEnvironmentRadius);
         DrawBumpedMesh(kFirstDrawnPosition, WorkPage3, WorkPage2, WorkPage1);
-        const PageRows drawnRows = MeshRows();
+        const PageArea drawnArea = MeshArea();
         PollMusic();
         WaitRetrace();
-        ShowPageRows(WorkPage1, RowsSpanning(objectRows, drawnRows));
-        objectRows = drawnRows;
+        ShowPageArea(WorkPage1, AreaSpanning(objectArea, drawnArea));
+        objectArea = drawnArea;
 
         AngleY = TurnAngle(AngleY, 10);
         AngleX = TurnAngle(AngleX, 4);

@@ -35,12 +35,12 @@ void MirrorObjectScene() {
     ViewDistance = 3700;
 
     bool fading = false;
-    // The rows where WorkPage1 and the screen may differ from the background: all of them
-    // at first (both hold what the scene before left), then those the object was drawn on.
-    // Only these are put back and shown; the rest hold the background already, as nothing
+    // The area where WorkPage1 and the screen may differ from the background: all of it
+    // at first (both hold what the scene before left), then the rectangle the object was drawn
+    // in. Only that is put back and shown; the rest holds the background already, as nothing
     // but the object's faces writes WorkPage1 or the screen in this loop (the fade changes
     // only the colours) and the background in WorkPage2 stays as loaded.
-    PageRows objectRows = kAllRows;
+    PageArea objectArea = kWholePicture;
     for (;;) {
         // The object moves before the frame is drawn, so the first frame shows it at -55.
         if (CentreY < kRestingY) {
@@ -49,15 +49,15 @@ void MirrorObjectScene() {
                 ReportMilestone("drop-in done");
             }
         }
-        CopyPageRows(WorkPage2, WorkPage1, objectRows);
+        CopyPageArea(WorkPage2, WorkPage1, objectArea);
         TransformMesh(kEnvironmentRadius);
         DrawMirroredMesh(1, WorkPage2, WorkPage1);
-        const PageRows drawnRows = MeshRows();
+        const PageArea drawnArea = MeshArea();
         PollMusic();
         WaitRetrace();
         SetPalette(FlashPalette);
-        ShowPageRows(WorkPage1, RowsSpanning(objectRows, drawnRows));
-        objectRows = drawnRows;
+        ShowPageArea(WorkPage1, AreaSpanning(objectArea, drawnArea));
+        objectArea = drawnArea;
 
         AngleX = TurnAngle(AngleX, 20);
         AngleY = TurnAngle(AngleY, 31);

@@ -43,50 +43,54 @@ void CopyPage(const uint8_t* source, uint8_t* destination) {
     std::memmove(destination, source, kPictureBytes);
 }
 
-PageRows RowsSpanning(const PageRows& a, const PageRows& b) {
+PageArea AreaSpanning(const PageArea& a, const PageArea& b) {
     if (a.Empty()) {
         return b;
     }
     if (b.Empty()) {
         return a;
     }
-    return {std::min(a.first, b.first), std::max(a.last, b.last)};
+    return {std::min(a.top, b.top), std::max(a.bottom, b.bottom), std::min(a.left, b.left),
+            std::max(a.right, b.right)};
 }
 
 namespace {
 constexpr int32_t kPictureRows = 200;
-constexpr size_t kRowBytes = 320;
+constexpr int32_t kPictureColumns = 320;
 
-// The byte range of a band's rows within the picture, as offset and length (0 when the
-// band has no row on the picture).
-struct PictureBytes {
-    size_t offset;
-    size_t length;
-};
-
-PictureBytes BytesOfRows(const PageRows& rows) {
-    const int32_t first = std::max<int32_t>(rows.first, 0);
-    const int32_t last = std::min<int32_t>(rows.last, kPictureRows - 1);
-    if (first > last) {
-        return {0, 0};
+// Calls move(offset, length) for the bytes of the area's part of the picture: one block
+// when the area spans whole rows, a piece per row otherwise.
+template <typename Move> void ForAreaBytes(const PageArea& area, Move move) {
+    const int32_t top = std::max<int32_t>(area.top, 0);
+    const int32_t bottom = std::min<int32_t>(area.bottom, kPictureRows - 1);
+    const int32_t left = std::max<int32_t>(area.left, 0);
+    const int32_t right = std::min<int32_t>(area.right, kPictureColumns - 1);
+    if (top > bottom || left > right) {
+        return;
     }
-    return {static_cast<size_t>(first) * kRowBytes,
-            static_cast<size_t>(last - first + 1) * kRowBytes};
+    const auto width = static_cast<size_t>(right - left + 1);
+    size_t offset = static_cast<size_t>(top) * kPictureColumns + static_cast<size_t>(left);
+    if (width == kPictureColumns) {
+        move(offset, static_cast<size_t>(bottom - top + 1) * kPictureColumns);
+        return;
+    }
+    for (int32_t row = top; row <= bottom; ++row, offset += kPictureColumns) {
+        move(offset, width);
+    }
 }
 } // namespace
 
-void ShowPageRows(const uint8_t* page, const PageRows& rows) {
-    const PictureBytes bytes = BytesOfRows(rows);
-    if (bytes.length != 0) {
-        std::memcpy(VideoMemory() + bytes.offset, page + bytes.offset, bytes.length);
-    }
+void ShowPageArea(const uint8_t* page, const PageArea& area) {
+    uint8_t* const video = VideoMemory();
+    ForAreaBytes(area, [=](size_t offset, size_t length) {
+        std::memcpy(video + offset, page + offset, length);
+    });
 }
 
-void CopyPageRows(const uint8_t* source, uint8_t* destination, const PageRows& rows) {
-    const PictureBytes bytes = BytesOfRows(rows);
-    if (bytes.length != 0) {
-        std::memmove(destination + bytes.offset, source + bytes.offset, bytes.length);
-    }
+void CopyPageArea(const uint8_t* source, uint8_t* destination, const PageArea& area) {
+    ForAreaBytes(area, [=](size_t offset, size_t length) {
+        std::memmove(destination + offset, source + offset, length);
+    });
 }
 
 void AllocRenderPage() {

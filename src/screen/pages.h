@@ -35,23 +35,26 @@ void ShowPage(const uint8_t* page);
 // Copies the first 64,000 bytes of one page to another.
 void CopyPage(const uint8_t* source, uint8_t* destination);
 
-// A band of picture rows, first to last included; empty when first > last.
-struct PageRows {
-    int32_t first = 0;
-    int32_t last = -1;
+// A rectangle of the picture: rows top to bottom and columns left to right, both
+// included; empty when either range is.
+struct PageArea {
+    int32_t top = 0;
+    int32_t bottom = -1;
+    int32_t left = 0;
+    int32_t right = -1;
 
-    bool Empty() const { return first > last; }
+    bool Empty() const { return top > bottom || left > right; }
 };
 
-// The rows of the whole picture.
-inline constexpr PageRows kAllRows{0, 199};
+// The whole picture.
+inline constexpr PageArea kWholePicture{0, 199, 0, 319};
 
-// The smallest band that holds both bands (an empty band adds nothing).
-PageRows RowsSpanning(const PageRows& a, const PageRows& b);
+// The smallest rectangle that holds both (an empty one adds nothing).
+PageArea AreaSpanning(const PageArea& a, const PageArea& b);
 
-// ShowPage and CopyPage on the rows of a band only; rows outside 0..199 are left out.
-void ShowPageRows(const uint8_t* page, const PageRows& rows);
-void CopyPageRows(const uint8_t* source, uint8_t* destination, const PageRows& rows);
+// ShowPage and CopyPage on a rectangle only; what lies outside the picture is left out.
+void ShowPageArea(const uint8_t* page, const PageArea& area);
+void CopyPageArea(const uint8_t* source, uint8_t* destination, const PageArea& area);
 
 // The screen module's own page, which exists only while the camera flight runs.
 extern uint8_t* RenderPage;

@@ -1,6 +1,6 @@
-// The rows the face loops may write on: MeshRows spans the vertices' rows as the fillers
-// take them, and every pixel the loops fill lies within it, with corners above, below
-// and across the screen.
+// The rectangle the face loops may write in: MeshArea spans the vertices' rows and columns
+// as the fillers take them, and every pixel the loops fill lies within it, with corners
+// above, below, beside and across the screen.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,7 +18,7 @@
 
 namespace {
 
-class MeshRowsTest : public ::testing::Test {
+class MeshAreaTest : public ::testing::Test {
   protected:
     void SetUp() override {
         BuildAsinTables();
@@ -31,47 +31,74 @@ class MeshRowsTest : public ::testing::Test {
     }
 };
 
-TEST_F(MeshRowsTest, SpansTheVerticesKeptToTheScreen) {
+TEST_F(MeshAreaTest, SpansTheVerticesKeptToTheScreen) {
+    struct Point {
+        int32_t x; // the screen column and row of a vertex
+        int32_t y;
+    };
     struct Case {
         const char* name;
-        std::vector<int32_t> ys; // the screen y of each vertex
-        int32_t first;           // the band expected (empty when first > last)
-        int32_t last;
+        std::vector<Point> points;
+        PageArea area; // expected (empty when nothing may be written)
     };
     const Case cases[] = {
-        {"one vertex gives its row", {57}, 57, 57},
-        {"the highest to the lowest vertex", {90, 40, 61}, 40, 90},
-        {"vertices across the screen give all of it", {-30, 260}, 0, 199},
-        {"vertices above the screen give nothing", {-91, -1}, 0, -1},
-        {"a vertex on the top row", {-90, 0}, 0, 0},
-        {"vertices below the screen give nothing", {200, 400}, 0, -1},
-        {"a vertex on the bottom row", {199, 300}, 199, 199},
-        {"the extremes of 16 bits", {-32768, 32767}, 0, 199},
-        {"the highest and lowest among many vertices, past the first eight",
-         {90, 90, 90, 90, 90, 90, 90, 90, 90, 150, 90, 90, 90, 90, 90, 90, 20},
-         20,
-         150},
-        {"no vertices", {}, 0, -1},
+        {"one vertex gives its pixel", {{12, 57}}, {57, 57, 12, 12}},
+        {"the highest to the lowest, the leftmost to the rightmost",
+         {{30, 90}, {250, 40}, {100, 61}},
+         {40, 90, 30, 250}},
+        {"vertices across the screen give all of it", {{-1, -30}, {320, 260}}, kWholePicture},
+        {"vertices above the screen give nothing", {{5, -91}, {9, -1}}, {}},
+        {"a vertex on the top row", {{5, -90}, {9, 0}}, {0, 0, 5, 9}},
+        {"vertices below the screen give nothing", {{5, 200}, {9, 400}}, {}},
+        {"a vertex on the bottom row", {{5, 199}, {9, 300}}, {199, 199, 5, 9}},
+        {"vertices left of the screen give nothing", {{-91, 5}, {-1, 9}}, {}},
+        {"a vertex on the left column", {{-90, 5}, {0, 9}}, {5, 9, 0, 0}},
+        {"vertices right of the screen give nothing", {{320, 5}, {900, 9}}, {}},
+        {"a vertex on the right column", {{319, 5}, {900, 9}}, {5, 9, 319, 319}},
+        {"the extremes of 16 bits", {{-32768, -32768}, {32767, 32767}}, kWholePicture},
+        {"the extremes among many vertices, past the first eight",
+         {{60, 90},
+          {60, 90},
+          {60, 90},
+          {60, 90},
+          {60, 90},
+          {60, 90},
+          {60, 90},
+          {60, 90},
+          {70, 90},
+          {60, 150},
+          {60, 90},
+          {60, 90},
+          {3, 90},
+          {60, 90},
+          {60, 90},
+          {60, 90},
+          {60, 20}},
+         {20, 150, 3, 70}},
+        {"no vertices", {}, {}},
     };
     for (const Case& c : cases) {
-        // A vertex's screen row as TransformMesh leaves it: its view y cut to 16 bits.
-        VertexCount = static_cast<int16_t>(c.ys.size());
-        for (size_t k = 0; k < c.ys.size(); ++k) {
-            ScreenY[k + 1] = static_cast<int16_t>(c.ys[k]);
+        // A vertex's screen point as TransformMesh leaves it: its view x and y cut to 16 bits.
+        VertexCount = static_cast<int16_t>(c.points.size());
+        for (size_t k = 0; k < c.points.size(); ++k) {
+            ScreenX[k + 1] = static_cast<int16_t>(c.points[k].x);
+            ScreenY[k + 1] = static_cast<int16_t>(c.points[k].y);
         }
-        const PageRows rows = MeshRows();
-        if (c.first > c.last) {
-            EXPECT_TRUE(rows.Empty()) << c.name;
+        const PageArea area = MeshArea();
+        if (c.area.Empty()) {
+            EXPECT_TRUE(area.Empty()) << c.name;
         } else {
-            EXPECT_EQ(rows.first, c.first) << c.name;
-            EXPECT_EQ(rows.last, c.last) << c.name;
+            EXPECT_EQ(area.top, c.area.top) << c.name;
+            EXPECT_EQ(area.bottom, c.area.bottom) << c.name;
+            EXPECT_EQ(area.left, c.area.left) << c.name;
+            EXPECT_EQ(area.right, c.area.right) << c.name;
         }
     }
 }
 
 // Random meshes turned and placed anywhere around the screen: whatever rows the face
-// loops fill, from any first position, lie within MeshRows.
-TEST_F(MeshRowsTest, HoldsEveryRowTheFaceLoopsFill) {
+// loops fill, from any first position, lie within MeshArea.
+TEST_F(MeshAreaTest, HoldsEveryPixelTheFaceLoopsFill) {
     std::mt19937 random(20261213);
     const auto bumpPicture = std::make_unique<uint8_t[]>(kPageBytes); // no shift
     auto environment = std::make_unique<uint8_t[]>(kPageBytes);
@@ -110,16 +137,19 @@ TEST_F(MeshRowsTest, HoldsEveryRowTheFaceLoopsFill) {
         } else {
             DrawMirroredMesh(firstPosition, environment.get(), page.get());
         }
-        const PageRows rows = MeshRows();
+        const PageArea area = MeshArea();
         bool drew = false;
-        for (int32_t row = 0; row < 200; ++row) {
-            const uint8_t* line = page.get() + row * 320;
-            if (std::any_of(line, line + 320, [](uint8_t pixel) { return pixel != 0; })) {
-                drew = true;
-                ASSERT_TRUE(row >= rows.first && row <= rows.last)
-                    << "round " << round << ": row " << row << " filled outside " << rows.first
-                    << ".." << rows.last;
+        for (int32_t at = 0; at < 64000; ++at) {
+            if (page[static_cast<size_t>(at)] == 0) {
+                continue;
             }
+            drew = true;
+            const int32_t row = at / 320;
+            const int32_t column = at % 320;
+            ASSERT_TRUE(row >= area.top && row <= area.bottom && column >= area.left &&
+                        column <= area.right)
+                << "round " << round << ": pixel " << column << "," << row << " filled outside "
+                << area.left << ".." << area.right << " x " << area.top << ".." << area.bottom;
         }
         roundsThatDrew += drew ? 1 : 0;
     }
