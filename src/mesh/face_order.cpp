@@ -15,6 +15,7 @@
 std::array<int16_t, 1401> ScreenX{};
 std::array<int16_t, 1401> ScreenY{};
 std::array<int32_t, 1401> ViewDepth{};
+std::array<bool, 1401> FaceTurnedToViewer{};
 
 namespace {
 
@@ -82,9 +83,13 @@ void TransformMesh(int16_t radius) {
     BeginEnvMap(radius);
     for (int32_t k = 0; k < FaceCount; ++k) {
         const std::array<uint16_t, 4>& corners = FaceCorners[k + 1];
-        const int32_t key =
-            Add32(Add32(ViewDepth[corners[1]], ViewDepth[corners[0]]), ViewDepth[corners[2]]);
+        const uint16_t a = corners[0];
+        const uint16_t b = corners[1];
+        const uint16_t c = corners[2];
+        const int32_t key = Add32(Add32(ViewDepth[b], ViewDepth[a]), ViewDepth[c]);
         FaceOrder[k] = {static_cast<uint16_t>(k + 1), key};
+        FaceTurnedToViewer[k + 1] =
+            FaceWinding(ScreenX[a], ScreenY[a], ScreenX[b], ScreenY[b], ScreenX[c], ScreenY[c]) < 0;
     }
     SortFaces(FaceOrder, 0, static_cast<int16_t>(FaceCount - 1));
 }

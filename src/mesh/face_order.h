@@ -11,9 +11,9 @@
 
 // Rotates, projects and translates the mesh into ViewVertices (and ScreenX, ScreenY,
 // ViewDepth), begins the frame's environment map with the radius (EnvCoordOf, and
-// FaceCorners), gives every face its depth key (the sum of its vertices' view z) and
-// sorts FaceOrder so that entries 0 to FaceCount - 1 run from the farthest face to the
-// nearest.
+// FaceCorners), gives every face its depth key (the sum of its vertices' view z) and its
+// facing (FaceTurnedToViewer), and sorts FaceOrder so that entries 0 to FaceCount - 1 run from the
+// farthest face to the nearest.
 void TransformMesh(int16_t radius);
 
 // Sorts entries lo to hi (both included, within the 1400 entries) by descending key:
@@ -46,6 +46,11 @@ extern std::array<int16_t, 1401> ScreenX;
 extern std::array<int16_t, 1401> ScreenY;
 // Per vertex number, likewise: the view z.
 extern std::array<int32_t, 1401> ViewDepth;
+
+// Per face number (1 to FaceCount): whether the face turns toward the viewer after
+// TransformMesh, as SortedFace::FacesViewer tells it. Worked out with the depth keys,
+// where the faces are taken in order and their corners are at hand.
+extern std::array<bool, 1401> FaceTurnedToViewer;
 
 // The face at sorted position (counting from 1) of FaceOrder after TransformMesh. The
 // face loops ask for every face of every frame, so it is written here for them to inline.

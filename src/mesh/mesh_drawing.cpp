@@ -48,21 +48,16 @@ void BuildBumpCoords() {
 namespace {
 
 // Calls draw with the corners a, b, c of every facing face from sorted position
-// firstPosition to FaceCount. The fillers change neither the buffers nor the face count,
-// so the loop reads their addresses and the count once.
+// firstPosition to FaceCount. The fillers change neither the order nor the face count,
+// so the loop reads the order's address and the count once.
 template <typename Draw> void DrawFacingFaces(int32_t firstPosition, Draw draw) {
     const FaceOrderEntry* const order = FaceOrder;
-    const int16_t* const screenX = ScreenX.data();
-    const int16_t* const screenY = ScreenY.data();
     const int32_t lastPosition = FaceCount;
     for (int32_t position = firstPosition; position <= lastPosition; ++position) {
-        const std::array<uint16_t, 4>& corners = FaceCorners[order[position - 1].face];
-        const uint16_t a = corners[0];
-        const uint16_t b = corners[1];
-        const uint16_t c = corners[2];
-        if (FaceWinding(screenX[a], screenY[a], screenX[b], screenY[b], screenX[c], screenY[c]) <
-            0) {
-            draw(a, b, c);
+        const uint16_t face = order[position - 1].face;
+        if (FaceTurnedToViewer[face]) {
+            const std::array<uint16_t, 4>& corners = FaceCorners[face];
+            draw(corners[0], corners[1], corners[2]);
         }
     }
 }

@@ -205,6 +205,38 @@ TEST_F(TransformMeshTest, SortsFacesFarToNearBySummedViewDepth) {
     EXPECT_FALSE(FaceAtPosition(2).FacesViewer());
 }
 
+TEST_F(TransformMeshTest, FacingOfEveryFaceIsTheWindingOfItsCorners) {
+    // Random meshes turned every way, some far enough off the screen for the 16-bit
+    // differences to wrap: the facing worked out with the keys is the facing test's.
+    std::mt19937 random(1404);
+    for (int round = 0; round < 40; ++round) {
+        VertexCount = 200;
+        FaceCount = 300;
+        const int32_t spread = round % 2 == 0 ? 300 : 8000;
+        std::uniform_int_distribution<int32_t> coordinate(-spread, spread);
+        for (int32_t k = 0; k < VertexCount; ++k) {
+            MeshVertices[k] = {coordinate(random), coordinate(random), coordinate(random)};
+        }
+        std::uniform_int_distribution<int32_t> vertex(1, VertexCount);
+        for (int32_t k = 0; k < FaceCount; ++k) {
+            MeshFaces[k] = {vertex(random), vertex(random), vertex(random)};
+        }
+        std::uniform_int_distribution<int> angle(0, 1023);
+        AngleX = static_cast<int16_t>(angle(random));
+        AngleY = static_cast<int16_t>(angle(random));
+        TransformMesh(80);
+        int facing = 0;
+        for (int32_t position = 1; position <= FaceCount; ++position) {
+            const bool expected = FaceAtPosition(position).FacesViewer();
+            ASSERT_EQ(FaceTurnedToViewer[FaceOrder[position - 1].face], expected)
+                << "round " << round << ", position " << position;
+            facing += expected ? 1 : 0;
+        }
+        EXPECT_GT(facing, 0);
+        EXPECT_LT(facing, FaceCount);
+    }
+}
+
 TEST_F(TransformMeshTest, WithoutFacesTheOrderIsLeftAlone) {
     MeshVertices[0] = {1, 2, 3};
     VertexCount = 1;
