@@ -159,7 +159,7 @@ template <int kCount> inline TexLanes DivideShortLanes(const TexLanes& differenc
 
 // The division a walk's steps take: on the screen every count is short.
 template <int kCount, bool kOnScreen>
-inline TexLanes DivideSpanLanes(const TexLanes& difference, int32_t steps) {
+inline TexLanes DivideStepLanes(const TexLanes& difference, int32_t steps) {
     if constexpr (kOnScreen) {
         return DivideShortLanes<kCount>(difference, steps);
     } else {
@@ -176,7 +176,7 @@ inline EdgePoint EdgeStep(const Corner& from, const Corner& to) {
         return {0, TexLanes{}};
     }
     return {StepOf(ToFixed(from.x), ToFixed(to.x), rows),
-            DivideSpanLanes<kCount, kOnScreen>(to.tex - from.tex, rows)};
+            DivideStepLanes<kCount, kOnScreen>(to.tex - from.tex, rows)};
 }
 
 // Moves a point on by one step, or by a number of steps at once: the product wraps in
@@ -302,9 +302,9 @@ template <Fill kFill, bool kOnScreen>
         FillPixel<kFill>(row + static_cast<uint32_t>(first), position, sources);
         return;
     }
-    // Nearest keeps the order of its arguments, so there are at least two pixels.
+    // ColumnOf keeps the order of its arguments, so first < last: two pixels or more.
     const TexLanes step =
-        DivideSpanLanes<kLanes<kFill>, kOnScreen>(right.tex - left.tex, last - first + 1);
+        DivideStepLanes<kLanes<kFill>, kOnScreen>(right.tex - left.tex, last - first + 1);
     if constexpr (!kOnScreen) {
         if (first < 0) {
             // The span starts left of the screen: skip the hidden texels at once, which
