@@ -22,9 +22,12 @@ std::vector<uint8_t>& Picture() {
     return picture;
 }
 
+// Argument 0: SSE2 lanes; 1: AVX2 where the processor has it.
 void FillerFullScreen(benchmark::State& state) {
     AllocRenderPage();
     TextureRowWidth = 320;
+    const FillerLanes lanes =
+        UseFillerLanes(state.range(0) == 0 ? FillerLanes::kSse2 : FillerLanes::kAvx2);
     const ScreenPoint quad[4] = {{0, 0}, {319, 0}, {319, 199}, {0, 199}};
     for (auto _ : state) {
         DrawTexturedPolygon(quad, PictureCorners.data(), 4, Picture().data(), 0);
@@ -32,10 +35,11 @@ void FillerFullScreen(benchmark::State& state) {
     }
     // Lines 1 to 199, 320 pixels each.
     state.SetItemsProcessed(state.iterations() * 199 * 320);
-    state.SetLabel("items = pixels");
+    state.SetLabel(lanes == FillerLanes::kAvx2 ? "items = pixels, AVX2" : "items = pixels, SSE2");
+    UseFillerLanes(FillerLanes::kAvx2);
     FreeRenderPage();
 }
-BENCHMARK(FillerFullScreen);
+BENCHMARK(FillerFullScreen)->Arg(0)->Arg(1);
 
 // A grid of 25 x 10 squares, each split into two triangles (500 faces on 286 points),
 // filling the view with depths that alternate from point to point, as the flight's

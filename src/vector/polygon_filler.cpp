@@ -11,6 +11,13 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// AVX2 is chosen at run time: the rest of the filler keeps to SSE2.
+#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define FILLER_AVX2 1
+#include <immintrin.h>
+#else
+#define FILLER_AVX2 0
+#endif
 
 #include "intro/wrap.h"
 #include "screen/pages.h"
@@ -20,6 +27,19 @@ uint16_t TextureRowWidth = 256;
 const std::array<TexCoord, 4> PictureCorners = {{{0, 0}, {319, 0}, {319, 199}, {0, 199}}};
 
 namespace {
+
+// Whether the processor has AVX2, asked once.
+bool ProcessorHasAvx2() {
+#if FILLER_AVX2
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+#else
+    return false;
+#endif
+}
+
+// Whether long spans fetch their texels eight at once (AVX2).
+bool WideLanes = ProcessorHasAvx2();
 
 // One chain of edges, walked a line at a time.
 struct EdgeWalker {
@@ -261,6 +281,73 @@ template <int Dir>
     }
 }
 
+#if FILLER_AVX2
+// DrawLanes for AVX2: the eight texel offsets of a group in the top halves of the 32-bit
+// lanes of one vector, the eight texels fetched at once as the words at those offsets
+// (the span's offsets stay below 65,533, so the word's three bytes past the texel lie in
+// the page), their low bytes gathered into the eight bytes the group covers on the page.
+template <int Dir>
+[[gnu::noinline, gnu::target("avx2")]] void
+DrawWideLanes(uint8_t* page, int32_t at, const uint8_t* texture, int32_t count, __m128i tuLow,
+              __m128i tuHigh, __m128i vf, uint32_t tuGroupWord, uint32_t vGroup, uint32_t rowWord) {
+    __m256i tu = _mm256_set_m128i(tuHigh, tuLow);
+    const __m256i tuGroup = _mm256_set1_epi32(static_cast<int32_t>(tuGroupWord));
+    const __m256i row = _mm256_set1_epi32(static_cast<int32_t>(rowWord));
+    const __m128i vfGroup = _mm_set1_epi16(static_cast<int16_t>(static_cast<uint16_t>(vGroup)));
+    const __m128i vfGroupFlipped = _mm_xor_si128(vfGroup, _mm_set1_epi16(INT16_MIN));
+    // The low byte of each texel word into the first four bytes of its 128-bit half, in
+    // the order the pixels lie on the page (a leftward group lies from its last pixel
+    // on), then the two halves' four bytes side by side.
+    const __m256i pick =
+        Dir > 0 ? _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0,
+                                   4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)
+                : _mm256_setr_epi8(12, 8, 4, 0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 12,
+                                   8, 4, 0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i halves = Dir > 0 ? _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0)
+                                   : _mm256_setr_epi32(4, 0, 0, 0, 0, 0, 0, 0);
+    const int* const words = reinterpret_cast<const int*>(texture);
+    for (int32_t groups = count >> 3; groups > 0; --groups) {
+        const __m256i texels = _mm256_i32gather_epi32(words, _mm256_srli_epi32(tu, 16), 1);
+        const __m256i bytes =
+            _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(texels, pick), halves);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(page + (Dir > 0 ? at : at - 7)),
+                         _mm256_castsi256_si128(bytes));
+        at += 8 * Dir;
+        vf = _mm_add_epi16(vfGroup, vf);
+        const __m128i vCarry = _mm_cmpgt_epi16(vfGroupFlipped, vf);
+        tu = _mm256_add_epi32(
+            tu, _mm256_add_epi32(_mm256_and_si256(_mm256_cvtepi16_epi32(vCarry), row), tuGroup));
+    }
+    const __m128i low = _mm256_castsi256_si128(tu);
+    const __m128i high = _mm256_extracti128_si256(tu, 1);
+    switch (count & 7) {
+    case 7:
+        LanePixel<6, Dir>(page, at, texture, low, high);
+        [[fallthrough]];
+    case 6:
+        LanePixel<5, Dir>(page, at, texture, low, high);
+        [[fallthrough]];
+    case 5:
+        LanePixel<4, Dir>(page, at, texture, low, high);
+        [[fallthrough]];
+    case 4:
+        LanePixel<3, Dir>(page, at, texture, low, high);
+        [[fallthrough]];
+    case 3:
+        LanePixel<2, Dir>(page, at, texture, low, high);
+        [[fallthrough]];
+    case 2:
+        LanePixel<1, Dir>(page, at, texture, low, high);
+        [[fallthrough]];
+    case 1:
+        LanePixel<0, Dir>(page, at, texture, low, high);
+        break;
+    default:
+        break;
+    }
+}
+#endif
+
 // Draws the span from its start end, when no texel offset along it leaves 0..65535: then
 // the carry out of the texel offset into the v fraction is the same at every step (none
 // for a step below 32,768, one for a step that stands for a negative one), and every
@@ -294,8 +381,8 @@ bool DrawSpanInLanes(uint8_t* page, const uint8_t* texture, uint16_t dest, uint1
     const int32_t p =
         tAdd * count + static_cast<int32_t>((steps * uAdd + (steps - 1) * leftward) >> 16);
     const int32_t q = signedRow * static_cast<int32_t>((steps * vAdd) >> 16);
-    if (texel + std::min(p, 0) + std::min(q, 0) < 0 ||
-        texel + std::max(p, 0) + std::max(q, 0) > 65535) {
+    const int32_t highest = texel + std::max(p, 0) + std::max(q, 0);
+    if (texel + std::min(p, 0) + std::min(q, 0) < 0 || highest > 65535) {
         return false;
     }
 
@@ -320,6 +407,19 @@ bool DrawSpanInLanes(uint8_t* page, const uint8_t* texture, uint16_t dest, uint1
     // carries as rows in the offset's step.
     const uint32_t vGroup = 8 * vAdd;
     const uint32_t tuGroup = 8 * tuAdd + (uint32_t{rowStep} * (vGroup >> 16) << 16);
+#if FILLER_AVX2
+    // The fetch of eight reads the word at each offset.
+    if (WideLanes && highest <= 65532) {
+        if (rightward) {
+            DrawWideLanes<1>(page, dest, texture, count, tuLanes, tuHighLanes, vfLanes, tuGroup,
+                             vGroup, uint32_t{rowStep} << 16);
+        } else {
+            DrawWideLanes<-1>(page, dest, texture, count, tuLanes, tuHighLanes, vfLanes, tuGroup,
+                              vGroup, uint32_t{rowStep} << 16);
+        }
+        return true;
+    }
+#endif
     const __m128i row = Dwords(uint32_t{rowStep} << 16);
     if (rightward) {
         DrawLanes<1>(page, dest, texture, count, tuLanes, tuHighLanes, vfLanes, Dwords(tuGroup),
@@ -462,6 +562,11 @@ void DrawLines(const SpanTarget& target, EdgeWalker& backward, EdgeWalker& forwa
 }
 
 } // namespace
+
+FillerLanes UseFillerLanes(FillerLanes widest) {
+    WideLanes = widest == FillerLanes::kAvx2 && ProcessorHasAvx2();
+    return WideLanes ? FillerLanes::kAvx2 : FillerLanes::kSse2;
+}
 
 void DrawTexturedPolygon(const ScreenPoint* points, const TexCoord* tex, uint16_t n,
                          const uint8_t* texture, uint16_t base) {

@@ -23,3 +23,11 @@ extern const std::array<TexCoord, 4> PictureCorners;
 // offsets wrap at 65,536). The top line of a polygon is never drawn. n = 0 draws nothing.
 void DrawTexturedPolygon(const ScreenPoint* points, const TexCoord* tex, uint16_t n,
                          const uint8_t* texture, uint16_t base);
+
+// The vector units the long spans are drawn with: SSE2 eight pixels a turn with a load per
+// pixel, or AVX2 fetching the eight texels at once where the processor has it. The pixels
+// are the same either way.
+enum class FillerLanes : uint8_t { kSse2, kAvx2 };
+// Lets the filler use lanes up to `widest`, never wider than the processor has, and
+// returns the lanes it will use. The filler starts with the widest the processor has.
+FillerLanes UseFillerLanes(FillerLanes widest);

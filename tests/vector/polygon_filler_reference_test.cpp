@@ -4,6 +4,8 @@
 // The reference walks every line, steps x one pixel at a time and carries the two packed
 // registers of the inner loop in separate words, as the filler first did.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -241,6 +243,34 @@ void DrawTexturedPolygon(uint8_t* page, const ScreenPoint* points, const TexCoor
 
 } // namespace reference
 
+// A texture page that ends where the mapping does, followed by a page that may not be read:
+// a filler that reads past the last texel stops the test there.
+class GuardedTexturePage {
+  public:
+    GuardedTexturePage() {
+        guard = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        mapping = mmap(nullptr, kPageBytes + guard, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapping == MAP_FAILED ||
+            mprotect(static_cast<uint8_t*>(mapping) + kPageBytes, guard, PROT_NONE) != 0) {
+            ADD_FAILURE() << "no guarded texture page";
+            mapping = nullptr;
+        }
+    }
+    ~GuardedTexturePage() {
+        if (mapping != nullptr) {
+            munmap(mapping, kPageBytes + guard);
+        }
+    }
+    GuardedTexturePage(const GuardedTexturePage&) = delete;
+    GuardedTexturePage& operator=(const GuardedTexturePage&) = delete;
+    uint8_t* data() const { return static_cast<uint8_t*>(mapping); }
+
+  private:
+    void* mapping = nullptr;
+    size_t guard = 0;
+};
+
 struct Polygon {
     std::vector<ScreenPoint> points;
     std::vector<TexCoord> tex;
@@ -261,9 +291,9 @@ class FillerReferenceTest : public ::testing::Test {
     void SetUp() override {
         AllocRenderPage();
         std::mt19937 random(20261212);
-        texture.resize(kPageBytes);
-        for (uint8_t& byte : texture) {
-            byte = static_cast<uint8_t>(random());
+        ASSERT_NE(texture.data(), nullptr);
+        for (size_t i = 0; i < kPageBytes; ++i) {
+            texture.data()[i] = static_cast<uint8_t>(random());
         }
         background.resize(kPageBytes);
         for (size_t i = 0; i < kPageBytes; ++i) {
@@ -273,30 +303,38 @@ class FillerReferenceTest : public ::testing::Test {
     void TearDown() override {
         FreeRenderPage();
         TextureRowWidth = 256;
+        UseFillerLanes(FillerLanes::kAvx2);
     }
 
-    // Draws the polygon with both fillers over the same background; true when every byte
-    // of the page agrees.
+    // Draws the polygon with the plain filler and with the filler on each set of lanes the
+    // processor has, over the same background; true when every byte of every page agrees.
     ::testing::AssertionResult SamePage(const Polygon& polygon, uint16_t base) {
         std::vector<uint8_t> expected = background;
         reference::DrawTexturedPolygon(expected.data(), polygon.points.data(), polygon.tex.data(),
                                        static_cast<uint16_t>(polygon.points.size()), texture.data(),
                                        base);
-        std::memcpy(RenderPage, background.data(), kPageBytes);
-        DrawTexturedPolygon(polygon.points.data(), polygon.tex.data(),
-                            static_cast<uint16_t>(polygon.points.size()), texture.data(), base);
-        for (size_t i = 0; i < kPageBytes; ++i) {
-            if (RenderPage[i] != expected[i]) {
-                return ::testing::AssertionFailure()
-                       << "byte " << i << " is " << int{RenderPage[i]} << ", expected "
-                       << int{expected[i]} << "; row width " << TextureRowWidth << ", base " << base
-                       << ", polygon " << Describe(polygon);
+        for (FillerLanes lanes : {FillerLanes::kSse2, FillerLanes::kAvx2}) {
+            if (UseFillerLanes(lanes) != lanes) {
+                continue; // the processor has no such lanes
+            }
+            std::memcpy(RenderPage, background.data(), kPageBytes);
+            DrawTexturedPolygon(polygon.points.data(), polygon.tex.data(),
+                                static_cast<uint16_t>(polygon.points.size()), texture.data(), base);
+            for (size_t i = 0; i < kPageBytes; ++i) {
+                if (RenderPage[i] != expected[i]) {
+                    return ::testing::AssertionFailure()
+                           << "byte " << i << " is " << int{RenderPage[i]} << ", expected "
+                           << int{expected[i]} << " with "
+                           << (lanes == FillerLanes::kAvx2 ? "AVX2" : "SSE2")
+                           << " lanes; row width " << TextureRowWidth << ", base " << base
+                           << ", polygon " << Describe(polygon);
+                }
             }
         }
         return ::testing::AssertionSuccess();
     }
 
-    std::vector<uint8_t> texture;
+    GuardedTexturePage texture;
     std::vector<uint8_t> background;
 };
 
@@ -417,6 +455,22 @@ TEST_F(FillerReferenceTest, PolygonsTouchingASideOfTheScreenFromOutsideMatchTheP
     for (const auto& shape : shapes) {
         const Polygon polygon{shape, {corners.begin(), corners.begin() + shape.size()}};
         ASSERT_TRUE(SamePage(polygon, 0));
+    }
+}
+
+// Long spans over the last row of the texture page, their highest texel offset 65,535 down
+// to 65,531: the texels nearest the end of the page are still taken from the page and
+// nothing past it is read.
+TEST_F(FillerReferenceTest, SpansEndingAtTheLastTexelOfThePageMatchThePlainFiller) {
+    TextureRowWidth = 256;
+    const Polygon polygon{{{0, 10}, {319, 10}, {319, 14}, {0, 14}},
+                          {{0, 255}, {255, 255}, {255, 255}, {0, 255}}};
+    Polygon reversed = polygon;
+    std::reverse(reversed.points.begin(), reversed.points.end());
+    for (int32_t below : {0, 1, 2, 3, 4}) {
+        const uint16_t base = WrapU16(-below);
+        ASSERT_TRUE(SamePage(polygon, base)) << "highest offset 65535 - " << below;
+        ASSERT_TRUE(SamePage(reversed, base)) << "highest offset 65535 - " << below;
     }
 }
 
