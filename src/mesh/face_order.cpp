@@ -4,9 +4,12 @@
 // the order the recursion would take them, so every exchange is the same.
 #include "mesh/face_order.h"
 
+#include <emmintrin.h>
+
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "intro/wrap.h"
 #include "mesh/env_map.h"
@@ -74,6 +77,47 @@ void SortThree(FaceOrderEntry* entries) {
     }
 }
 
+// Face k's depth key, as the painting order takes it.
+void KeyFace(int32_t k, uint16_t a, uint16_t b, uint16_t c) {
+    const int32_t key = Add32(Add32(ViewDepth[b], ViewDepth[a]), ViewDepth[c]);
+    FaceOrder[k] = {static_cast<uint16_t>(k + 1), key};
+}
+
+// The screen corners of eight faces, one face a lane: x and y of corners a, b and c.
+struct EightFaces {
+    __m128i xa, ya, xb, yb, xc, yc;
+};
+
+template <int kLane> void GatherFace(int32_t k, EightFaces& eight) {
+    const std::array<uint16_t, 4>& corners = FaceCorners[k + 1];
+    const uint16_t a = corners[0];
+    const uint16_t b = corners[1];
+    const uint16_t c = corners[2];
+    KeyFace(k, a, b, c);
+    eight.xa = _mm_insert_epi16(eight.xa, ScreenX[a], kLane);
+    eight.ya = _mm_insert_epi16(eight.ya, ScreenY[a], kLane);
+    eight.xb = _mm_insert_epi16(eight.xb, ScreenX[b], kLane);
+    eight.yb = _mm_insert_epi16(eight.yb, ScreenY[b], kLane);
+    eight.xc = _mm_insert_epi16(eight.xc, ScreenX[c], kLane);
+    eight.yc = _mm_insert_epi16(eight.yc, ScreenY[c], kLane);
+}
+
+// Keys and facing of faces k to k + 7: FaceWinding in eight 16-bit lanes, whose
+// differences and products wrap as the scalar ones do.
+template <int... kLanes>
+void KeyAndFaceEight(int32_t k, std::integer_sequence<int, kLanes...> /*lanes*/) {
+    EightFaces eight{};
+    (GatherFace<kLanes>(k + kLanes, eight), ...);
+    const __m128i winding = _mm_sub_epi16(
+        _mm_mullo_epi16(_mm_sub_epi16(eight.yc, eight.ya), _mm_sub_epi16(eight.xb, eight.xa)),
+        _mm_mullo_epi16(_mm_sub_epi16(eight.yb, eight.ya), _mm_sub_epi16(eight.xc, eight.xa)));
+    // 1 in each byte whose face has a negative winding.
+    const __m128i negative = _mm_srli_epi16(winding, 15);
+    static_assert(sizeof(bool) == 1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(FaceTurnedToViewer.data() + k + 1),
+                     _mm_packus_epi16(negative, negative));
+}
+
 } // namespace
 
 void TransformMesh(int16_t radius) {
@@ -81,13 +125,16 @@ void TransformMesh(int16_t radius) {
                      {AngleX, AngleY, AngleZ, kViewShift, ViewDistance, CentreX, CentreY},
                      {ScreenX.data() + 1, ScreenY.data() + 1, ViewDepth.data() + 1});
     BeginEnvMap(radius);
-    for (int32_t k = 0; k < FaceCount; ++k) {
+    int32_t k = 0;
+    for (; k + 8 <= FaceCount; k += 8) {
+        KeyAndFaceEight(k, std::make_integer_sequence<int, 8>{});
+    }
+    for (; k < FaceCount; ++k) {
         const std::array<uint16_t, 4>& corners = FaceCorners[k + 1];
         const uint16_t a = corners[0];
         const uint16_t b = corners[1];
         const uint16_t c = corners[2];
-        const int32_t key = Add32(Add32(ViewDepth[b], ViewDepth[a]), ViewDepth[c]);
-        FaceOrder[k] = {static_cast<uint16_t>(k + 1), key};
+        KeyFace(k, a, b, c);
         FaceTurnedToViewer[k + 1] =
             FaceWinding(ScreenX[a], ScreenY[a], ScreenX[b], ScreenY[b], ScreenX[c], ScreenY[c]) < 0;
     }
