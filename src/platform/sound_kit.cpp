@@ -10,6 +10,10 @@
 #include <string>
 #include <unistd.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "platform/config_screen.h"
 #include "platform/music_clock.h"
 #include "platform/program_end.h"
@@ -304,19 +308,31 @@ void SoundClose() {
     kit.initialised = false;
 }
 
-// Eight samples a turn, 16 by 16 bits into 32: the compiler turns it into vector
-// instructions, given that the two buffers are apart.
+// Eight samples a turn: the 16 by 16-bit products in 32 bits, divided by 64 toward zero
+// (a negative product takes 63 before the shift), packed back into 16 bits, where
+// |sample x volume / 64| <= |sample| always fits.
 void ScaleSamples(const int16_t* __restrict in, int16_t* __restrict out, size_t count,
                   int16_t volume) {
     const auto scale = [volume](int16_t sample) {
         return static_cast<int16_t>(int32_t{sample} * int32_t{volume} / 64);
     };
     size_t i = 0;
+#ifdef __SSE2__
+    const __m128i factor = _mm_set1_epi16(volume);
+    const __m128i below = _mm_set1_epi32(63);
+    const auto divide = [below](__m128i products) {
+        const __m128i bias = _mm_and_si128(_mm_srai_epi32(products, 31), below);
+        return _mm_srai_epi32(_mm_add_epi32(products, bias), 6);
+    };
     for (; i + 8 <= count; i += 8) {
-        for (size_t k = 0; k < 8; ++k) {
-            out[i + k] = scale(in[i + k]);
-        }
+        const __m128i samples = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i low = _mm_mullo_epi16(samples, factor);
+        const __m128i high = _mm_mulhi_epi16(samples, factor);
+        const __m128i first = divide(_mm_unpacklo_epi16(low, high));
+        const __m128i second = divide(_mm_unpackhi_epi16(low, high));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(first, second));
     }
+#endif
     for (; i < count; ++i) {
         out[i] = scale(in[i]);
     }
