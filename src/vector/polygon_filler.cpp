@@ -282,19 +282,35 @@ template <int Dir>
 }
 
 #if FILLER_AVX2
-// DrawLanes for AVX2: the eight texel offsets of a group in the top halves of the 32-bit
-// lanes of one vector, the eight texels fetched at once as the words at those offsets
-// (the span's offsets stay below 65,533, so the word's three bytes past the texel lie in
-// the page), their low bytes gathered into the eight bytes the group covers on the page.
+// The word of every 32-bit lane of a 256-bit vector.
+[[gnu::target("avx2")]] inline __m256i AllLanes(uint32_t word) {
+    return _mm256_set1_epi32(static_cast<int32_t>(word));
+}
+
+// DrawLanes for AVX2, from the span's first offset over its u fraction and one step of
+// each word: the eight texel offsets of a group in the top halves of the 32-bit lanes of
+// one vector, the eight texels fetched at once as the words at those offsets (the span's
+// offsets stay below 65,533, so the word's three bytes past the texel lie in the page),
+// their low bytes gathered into the eight bytes the group covers on the page. The v
+// fractions sit in the top halves of 32-bit lanes too, so that a carry shows per lane.
 template <int Dir>
 [[gnu::noinline, gnu::target("avx2")]] void
-DrawWideLanes(uint8_t* page, int32_t at, const uint8_t* texture, int32_t count, __m128i tuLow,
-              __m128i tuHigh, __m128i vf, uint32_t tuGroupWord, uint32_t vGroup, uint32_t rowWord) {
-    __m256i tu = _mm256_set_m128i(tuHigh, tuLow);
-    const __m256i tuGroup = _mm256_set1_epi32(static_cast<int32_t>(tuGroupWord));
-    const __m256i row = _mm256_set1_epi32(static_cast<int32_t>(rowWord));
-    const __m128i vfGroup = _mm_set1_epi16(static_cast<int16_t>(static_cast<uint16_t>(vGroup)));
-    const __m128i vfGroupFlipped = _mm_xor_si128(vfGroup, _mm_set1_epi16(INT16_MIN));
+DrawWideLanes(uint8_t* page, int32_t at, const uint8_t* texture, int32_t count, uint32_t tuFirst,
+              uint32_t tuAdd, uint32_t vAdd, uint32_t rowStep, uint32_t tuGroupWord) {
+    // Pixel j of the first eight, j + 1 steps on, with the rows of its v carries.
+    const __m256i steps1to8 = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8);
+    const __m256i vSteps = _mm256_mullo_epi32(steps1to8, AllLanes(vAdd));
+    const __m256i rows = _mm256_mullo_epi32(_mm256_srli_epi32(vSteps, 16), AllLanes(rowStep));
+    __m256i tu = _mm256_add_epi32(_mm256_add_epi32(AllLanes(tuFirst), _mm256_slli_epi32(rows, 16)),
+                                  _mm256_mullo_epi32(steps1to8, AllLanes(tuAdd)));
+    // The fractions held with their top bit flipped, so that a signed comparison tells a
+    // carry out of the addition.
+    const __m256i flip = AllLanes(0x80000000U);
+    __m256i vf = _mm256_xor_si256(_mm256_slli_epi32(vSteps, 16), flip);
+    const __m256i vfGroup = AllLanes(vAdd << 19);
+    const __m256i vfGroupFlipped = _mm256_xor_si256(vfGroup, flip);
+    const __m256i tuGroup = AllLanes(tuGroupWord);
+    const __m256i row = AllLanes(rowStep << 16);
     // The low byte of each texel word into the first four bytes of its 128-bit half, in
     // the order the pixels lie on the page (a leftward group lies from its last pixel
     // on), then the two halves' four bytes side by side.
@@ -313,10 +329,9 @@ DrawWideLanes(uint8_t* page, int32_t at, const uint8_t* texture, int32_t count, 
         _mm_storel_epi64(reinterpret_cast<__m128i*>(page + (Dir > 0 ? at : at - 7)),
                          _mm256_castsi256_si128(bytes));
         at += 8 * Dir;
-        vf = _mm_add_epi16(vfGroup, vf);
-        const __m128i vCarry = _mm_cmpgt_epi16(vfGroupFlipped, vf);
-        tu = _mm256_add_epi32(
-            tu, _mm256_add_epi32(_mm256_and_si256(_mm256_cvtepi16_epi32(vCarry), row), tuGroup));
+        vf = _mm256_add_epi32(vfGroup, vf);
+        const __m256i vCarry = _mm256_cmpgt_epi32(vfGroupFlipped, vf);
+        tu = _mm256_add_epi32(tu, _mm256_add_epi32(_mm256_and_si256(vCarry, row), tuGroup));
     }
     const __m128i low = _mm256_castsi256_si128(tu);
     const __m128i high = _mm256_extracti128_si256(tu, 1);
@@ -386,23 +401,9 @@ bool DrawSpanInLanes(uint8_t* page, const uint8_t* texture, uint16_t dest, uint1
         return false;
     }
 
-    // Pixel j of the first eight, j + 1 steps on, with the rows of its v carries.
-    const __m128i steps1to8 = _mm_setr_epi16(1, 2, 3, 4, 5, 6, 7, 8);
-    const __m128i vfLanes =
-        _mm_xor_si128(_mm_mullo_epi16(steps1to8, Words(vAdd)), _mm_set1_epi16(INT16_MIN));
-    const __m128i rows = _mm_mullo_epi16(_mm_mulhi_epu16(steps1to8, Words(vAdd)), Words(rowStep));
-    const __m128i zero = _mm_setzero_si128();
     // The offset over the u fraction, one step as one word.
     const uint32_t tuAdd = (uint32_t{addrStep} << 16) + uAdd + leftward;
     const uint32_t tu = (uint32_t{texel} << 16) - leftward;
-    const __m128i tuLanes = _mm_add_epi32(
-        _mm_setr_epi32(static_cast<int32_t>(tu + tuAdd), static_cast<int32_t>(tu + 2 * tuAdd),
-                       static_cast<int32_t>(tu + 3 * tuAdd), static_cast<int32_t>(tu + 4 * tuAdd)),
-        _mm_unpacklo_epi16(zero, rows));
-    const __m128i tuHighLanes = _mm_add_epi32(
-        _mm_add_epi32(tuLanes, Dwords(4 * tuAdd)),
-        _mm_sub_epi32(_mm_unpackhi_epi16(zero, rows), _mm_unpacklo_epi16(zero, rows)));
-
     // Eight steps at once: the v fraction's part below 65,536 in the lane, its whole
     // carries as rows in the offset's step.
     const uint32_t vGroup = 8 * vAdd;
@@ -411,15 +412,27 @@ bool DrawSpanInLanes(uint8_t* page, const uint8_t* texture, uint16_t dest, uint1
     // The fetch of eight reads the word at each offset.
     if (WideLanes && highest <= 65532) {
         if (rightward) {
-            DrawWideLanes<1>(page, dest, texture, count, tuLanes, tuHighLanes, vfLanes, tuGroup,
-                             vGroup, uint32_t{rowStep} << 16);
+            DrawWideLanes<1>(page, dest, texture, count, tu, tuAdd, vAdd, rowStep, tuGroup);
         } else {
-            DrawWideLanes<-1>(page, dest, texture, count, tuLanes, tuHighLanes, vfLanes, tuGroup,
-                              vGroup, uint32_t{rowStep} << 16);
+            DrawWideLanes<-1>(page, dest, texture, count, tu, tuAdd, vAdd, rowStep, tuGroup);
         }
         return true;
     }
 #endif
+
+    // Pixel j of the first eight, j + 1 steps on, with the rows of its v carries.
+    const __m128i steps1to8 = _mm_setr_epi16(1, 2, 3, 4, 5, 6, 7, 8);
+    const __m128i vfLanes =
+        _mm_xor_si128(_mm_mullo_epi16(steps1to8, Words(vAdd)), _mm_set1_epi16(INT16_MIN));
+    const __m128i rows = _mm_mullo_epi16(_mm_mulhi_epu16(steps1to8, Words(vAdd)), Words(rowStep));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i tuLanes = _mm_add_epi32(
+        _mm_setr_epi32(static_cast<int32_t>(tu + tuAdd), static_cast<int32_t>(tu + 2 * tuAdd),
+                       static_cast<int32_t>(tu + 3 * tuAdd), static_cast<int32_t>(tu + 4 * tuAdd)),
+        _mm_unpacklo_epi16(zero, rows));
+    const __m128i tuHighLanes = _mm_add_epi32(
+        _mm_add_epi32(tuLanes, Dwords(4 * tuAdd)),
+        _mm_sub_epi32(_mm_unpackhi_epi16(zero, rows), _mm_unpacklo_epi16(zero, rows)));
     const __m128i row = Dwords(uint32_t{rowStep} << 16);
     if (rightward) {
         DrawLanes<1>(page, dest, texture, count, tuLanes, tuHighLanes, vfLanes, Dwords(tuGroup),
