@@ -63,12 +63,19 @@ void SortVectorFaces(int32_t lo, int32_t hi) {
     int32_t j = hi;
     const int32_t pivot = order[(lo + hi) / 2].depth;
     do {
-        while (order[i].depth < pivot) {
-            ++i;
+        // Each scan on a pointer of its own: an index stepped beside it would be carried
+        // round the loop as well. The downward one points just past its entry, since j
+        // may reach -1.
+        const VectorOrderEntry* up = order + i;
+        while (up->depth < pivot) {
+            ++up;
         }
-        while (order[j].depth > pivot) {
-            --j;
+        i = static_cast<int32_t>(up - order);
+        const VectorOrderEntry* pastDown = order + j + 1;
+        while (pastDown[-1].depth > pivot) {
+            --pastDown;
         }
+        j = static_cast<int32_t>(pastDown - order) - 1;
         if (i <= j) {
             const VectorOrderEntry swap = order[i];
             order[i] = order[j];
