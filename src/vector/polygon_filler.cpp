@@ -506,6 +506,14 @@ inline void DrawTexturedSpan(const SpanTarget& target, int32_t y, SpanEnd a, Spa
     const uint16_t texel = WrapU16(int64_t{target.base} +
                                    int64_t{start.v >> 16} * target.textureRow + (start.u >> 16));
 
+#if defined(__SSE2__)
+    if (count >= kLaneSpanMin &&
+        DrawSpanInLanes(target.page, target.texture, dest, texel, uStep, vStep, addrStep,
+                        dirWord == 1, count, rowStep,
+                        vGrows ? int32_t{target.textureRow} : -int32_t{target.textureRow})) {
+        return;
+    }
+#endif
     // D: u fraction over the destination address; S: v fraction over the texel address.
     // Both live in one 64-bit word, D in the low half: the carry out of D's u fraction
     // then reaches S's texel address by itself, and a carry out of S shows as a sum below
@@ -521,15 +529,6 @@ inline void DrawTexturedSpan(const SpanTarget& target, int32_t y, SpanEnd a, Spa
         }
         ds = sum;
     };
-
-#if defined(__SSE2__)
-    if (count >= kLaneSpanMin &&
-        DrawSpanInLanes(target.page, target.texture, dest, texel, uStep, vStep, addrStep,
-                        dirWord == 1, count, rowStep,
-                        vGrows ? int32_t{target.textureRow} : -int32_t{target.textureRow})) {
-        return;
-    }
-#endif
     const uint32_t dAdd = (uStep << 16);
     const uint32_t sAdd = (vStep << 16) + addrStep;
     // The first pixel already shows the texel one step in from the start end.
