@@ -11,7 +11,8 @@
 // mixed), with its global-volume commands removed and every sample looped: there
 // libxmp's channel volume is the plain channel volume, neither scaled by the global
 // volume (which libxmp applies twice to a volume column in files from Scream Tracker)
-// nor zeroed when a sample without loop runs out.
+// nor zeroed when a sample without loop runs out. A song without volume slides never
+// asks it, so for such a song it is neither loaded nor played.
 #include "platform/tick_player.h"
 
 #include <algorithm>
@@ -37,6 +38,21 @@ bool IsVolumeSlide(uint8_t effect) {
 
 bool HasVolumeSlide(const xmp_event& event) {
     return IsVolumeSlide(event.fxt) || IsVolumeSlide(event.f2t);
+}
+
+bool SlidesVolume(const xmp_module& mod) {
+    for (int t = 0; t < mod.trk; ++t) {
+        const xmp_track* track = mod.xxt[t];
+        if (track == nullptr) {
+            continue;
+        }
+        for (int r = 0; r < track->rows; ++r) {
+            if (HasVolumeSlide(track->event[r])) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 // Prepares the volume context's copy of the song: no global-volume commands, every
@@ -97,6 +113,7 @@ struct TickPlayer::State {
     xmp_context context = nullptr;
     xmp_context volumeContext = nullptr; // the lockstep copy that shows plain volumes
     bool loaded = false;
+    bool slidesVolume = false; // the song has volume slides: volumeContext is loaded
     bool playing = false;
     int channelCount = 0;
     PlayerInfo info;
@@ -118,7 +135,9 @@ TickPlayer::~TickPlayer() {
     Stop();
     if (state_->loaded) {
         xmp_release_module(state_->context);
-        xmp_release_module(state_->volumeContext);
+        if (state_->slidesVolume) {
+            xmp_release_module(state_->volumeContext);
+        }
     }
     xmp_free_context(state_->context);
     xmp_free_context(state_->volumeContext);
@@ -138,8 +157,11 @@ bool TickPlayer::Load(const char* path, std::string& error) {
     }
     if (s.loaded) {
         xmp_release_module(s.context);
-        xmp_release_module(s.volumeContext);
+        if (s.slidesVolume) {
+            xmp_release_module(s.volumeContext);
+        }
         s.loaded = false;
+        s.slidesVolume = false;
     }
     xmp_test_info test{};
     const int tested = xmp_test_module(const_cast<char*>(path), &test);
@@ -164,14 +186,17 @@ bool TickPlayer::Load(const char* path, std::string& error) {
         error = std::string(path) + " is not an S3M module";
         return false;
     }
-    if (xmp_load_module(s.volumeContext, const_cast<char*>(path)) != 0) {
-        xmp_release_module(s.context);
-        error = std::string("cannot load module ") + path;
-        return false;
+    if (SlidesVolume(*moduleInfo.mod)) {
+        if (xmp_load_module(s.volumeContext, const_cast<char*>(path)) != 0) {
+            xmp_release_module(s.context);
+            error = std::string("cannot load module ") + path;
+            return false;
+        }
+        xmp_module_info volumeInfo{};
+        xmp_get_module_info(s.volumeContext, &volumeInfo);
+        PrepareVolumeSong(*volumeInfo.mod);
+        s.slidesVolume = true;
     }
-    xmp_module_info volumeInfo{};
-    xmp_get_module_info(s.volumeContext, &volumeInfo);
-    PrepareVolumeSong(*volumeInfo.mod);
     s.loaded = true;
     s.channelCount = std::min(moduleInfo.mod->chn, kMaxChannels);
     s.instrumentVolume.fill(64);
@@ -194,15 +219,17 @@ bool TickPlayer::Start(int rate, bool stereo, std::string& error) {
         error = "cannot start the player at " + std::to_string(rate) + " Hz";
         return false;
     }
-    if (xmp_start_player(s.volumeContext, kVolumeContextRate, XMP_FORMAT_MONO) != 0) {
-        xmp_end_player(s.context);
-        error = "cannot start the player";
-        return false;
-    }
-    xmp_set_player(s.volumeContext, XMP_PLAYER_INTERP, XMP_INTERP_NEAREST);
-    // Muting leaves the channel volumes as they are; only the mixing stops.
-    for (int c = 0; c < s.channelCount; ++c) {
-        xmp_channel_mute(s.volumeContext, c, 1);
+    if (s.slidesVolume) {
+        if (xmp_start_player(s.volumeContext, kVolumeContextRate, XMP_FORMAT_MONO) != 0) {
+            xmp_end_player(s.context);
+            error = "cannot start the player";
+            return false;
+        }
+        xmp_set_player(s.volumeContext, XMP_PLAYER_INTERP, XMP_INTERP_NEAREST);
+        // Muting leaves the channel volumes as they are; only the mixing stops.
+        for (int c = 0; c < s.channelCount; ++c) {
+            xmp_channel_mute(s.volumeContext, c, 1);
+        }
     }
     s.playing = true;
     s.info = PlayerInfo{};
@@ -218,7 +245,9 @@ bool TickPlayer::Start(int rate, bool stereo, std::string& error) {
 void TickPlayer::Stop() {
     if (state_->playing) {
         xmp_end_player(state_->context);
-        xmp_end_player(state_->volumeContext);
+        if (state_->slidesVolume) {
+            xmp_end_player(state_->volumeContext);
+        }
         state_->playing = false;
     }
 }
@@ -227,11 +256,14 @@ const PlayerInfo& TickPlayer::RenderTick() {
     State& s = *state_;
     xmp_play_frame(s.context);
     xmp_get_frame_info(s.context, &s.frame);
-    xmp_play_frame(s.volumeContext);
-    xmp_get_frame_info(s.volumeContext, &s.volumeFrame);
+    if (s.slidesVolume) {
+        xmp_play_frame(s.volumeContext);
+        xmp_get_frame_info(s.volumeContext, &s.volumeFrame);
+    }
     const xmp_frame_info& f = s.frame;
     const xmp_frame_info& plain = s.volumeFrame;
-    const bool inStep = plain.pos == f.pos && plain.row == f.row && plain.frame == f.frame;
+    const bool inStep =
+        s.slidesVolume && plain.pos == f.pos && plain.row == f.row && plain.frame == f.frame;
 
     PlayerInfo& info = s.info;
     // A row starts on its first tick; the sound kit gathers the flag between calls.

@@ -153,6 +153,13 @@ TEST(TickPlayerBars, FollowTheNotesVolumesAndCuts) {
          },
          5,
          {59, 58, 56, 48, 40, 32, 24}},
+        {"a song whose only slide is a late vibrato with volume slide follows it",
+         [](s3m::Pattern& p) {
+             p.At(19, ch) = NoteCell(kLoud, 64);
+             p.At(20, ch) = {.command = 'K', .parameter = 0x08};
+         },
+         19 * 6 + 5,
+         {59, 58, 56, 48, 40, 32, 24}},
         {"a volume slide up does not raise the bar",
          [](s3m::Pattern& p) {
              p.At(0, ch) = NoteCell(kLoud, 20);
