@@ -287,6 +287,32 @@ template <int Dir>
     return _mm256_set1_epi32(static_cast<int32_t>(word));
 }
 
+// What a group of eight pixels adds to the lanes of DrawWideLanes, and how its texels are
+// laid on the page.
+struct WideSteps {
+    __m256i vfGroup;
+    __m256i vfGroupFlipped;
+    __m256i tuGroup;
+    __m256i row;
+    __m256i pick;
+    __m256i halves;
+};
+
+// Draws the eight pixels of one group from `at` and steps the lanes on to the next group.
+template <int Dir>
+[[gnu::always_inline, gnu::target("avx2")]] inline void
+DrawWideGroup(uint8_t* page, int32_t at, const int* words, __m256i& tu, __m256i& vf,
+              const WideSteps& steps) {
+    const __m256i texels = _mm256_i32gather_epi32(words, _mm256_srli_epi32(tu, 16), 1);
+    const __m256i bytes =
+        _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(texels, steps.pick), steps.halves);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(page + (Dir > 0 ? at : at - 7)),
+                     _mm256_castsi256_si128(bytes));
+    vf = _mm256_add_epi32(steps.vfGroup, vf);
+    const __m256i vCarry = _mm256_cmpgt_epi32(steps.vfGroupFlipped, vf);
+    tu = _mm256_add_epi32(tu, _mm256_add_epi32(_mm256_and_si256(vCarry, steps.row), steps.tuGroup));
+}
+
 // DrawLanes for AVX2, from the span's first offset over its u fraction and one step of
 // each word: the eight texel offsets of a group in the top halves of the 32-bit lanes of
 // one vector, the eight texels fetched at once as the words at those offsets (the span's
@@ -322,16 +348,17 @@ DrawWideLanes(uint8_t* page, int32_t at, const uint8_t* texture, int32_t count, 
     const __m256i halves = Dir > 0 ? _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0)
                                    : _mm256_setr_epi32(4, 0, 0, 0, 0, 0, 0, 0);
     const int* const words = reinterpret_cast<const int*>(texture);
-    for (int32_t groups = count >> 3; groups > 0; --groups) {
-        const __m256i texels = _mm256_i32gather_epi32(words, _mm256_srli_epi32(tu, 16), 1);
-        const __m256i bytes =
-            _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(texels, pick), halves);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(page + (Dir > 0 ? at : at - 7)),
-                         _mm256_castsi256_si128(bytes));
+    const WideSteps steps{vfGroup, vfGroupFlipped, tuGroup, row, pick, halves};
+    // Two groups a round: the loop's own count costs half as much per group.
+    int32_t groups = count >> 3;
+    if ((groups & 1) != 0) {
+        DrawWideGroup<Dir>(page, at, words, tu, vf, steps);
         at += 8 * Dir;
-        vf = _mm256_add_epi32(vfGroup, vf);
-        const __m256i vCarry = _mm256_cmpgt_epi32(vfGroupFlipped, vf);
-        tu = _mm256_add_epi32(tu, _mm256_add_epi32(_mm256_and_si256(vCarry, row), tuGroup));
+    }
+    for (groups >>= 1; groups > 0; --groups) {
+        DrawWideGroup<Dir>(page, at, words, tu, vf, steps);
+        DrawWideGroup<Dir>(page, at + 8 * Dir, words, tu, vf, steps);
+        at += 16 * Dir;
     }
     const __m128i low = _mm256_castsi256_si128(tu);
     const __m128i high = _mm256_extracti128_si256(tu, 1);
