@@ -1,5 +1,6 @@
-// One whole frame of each mesh scene with a mesh of 1400 faces: the background copy, the
-// transform with the environment map and the sort, the face fills and the page shown.
+// One whole frame of each mesh scene with a mesh of 1400 faces, as the scenes draw it: the
+// background put back where the object was, the transform with the environment map and
+// the sort, the face fills and the object's rectangle shown.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -79,11 +80,14 @@ void BumpObjectFrame(benchmark::State& state) {
     CentreX = 160;
     CentreY = 100;
     ViewDistance = 900;
+    PageArea objectArea = kWholePicture;
     for (auto _ : state) {
-        CopyPage(WorkPage2, WorkPage1);
+        CopyPageArea(WorkPage2, WorkPage1, objectArea);
         TransformMesh(80);
         DrawBumpedMesh(120, WorkPage3, WorkPage2, WorkPage1);
-        ShowPage(WorkPage1);
+        const PageArea drawnArea = MeshArea();
+        ShowPageArea(WorkPage1, AreaSpanning(objectArea, drawnArea));
+        objectArea = drawnArea;
         AngleY = TurnAngle(AngleY, 10);
         AngleX = TurnAngle(AngleX, 4);
     }
@@ -99,11 +103,14 @@ void MirrorObjectFrame(benchmark::State& state) {
     CentreX = 160;
     CentreY = 100;
     ViewDistance = 3700;
+    PageArea objectArea = kWholePicture;
     for (auto _ : state) {
-        CopyPage(WorkPage2, WorkPage1);
+        CopyPageArea(WorkPage2, WorkPage1, objectArea);
         TransformMesh(48);
         DrawMirroredMesh(1, WorkPage2, WorkPage1);
-        ShowPage(WorkPage1);
+        const PageArea drawnArea = MeshArea();
+        ShowPageArea(WorkPage1, AreaSpanning(objectArea, drawnArea));
+        objectArea = drawnArea;
         AngleX = TurnAngle(AngleX, 20);
         AngleY = TurnAngle(AngleY, 31);
     }
