@@ -22,8 +22,9 @@ void EnvMapCoords(int16_t radius);
 // The same positions, worked out on demand for the corners that a frame draws; those of
 // vertices that no drawn face uses are not worked out at all. BeginEnvMap takes the
 // radius and notes the faces' corners and which face gives each vertex its position
-// (the last in face order that uses it); EnvCoordOf then gives a vertex's position, worked out the
-// first time the frame asks for it, as long as ViewVertices and MeshFaces stay as they were.
+// (the last in face order that uses it); EnvCoordOf then gives a vertex's position,
+// worked out the first time the frame asks for it, as long as ViewVertices and MeshFaces
+// stay as they were.
 void BeginEnvMap(int16_t radius);
 
 // Per face number (1 to FaceCount; entry 0 carries nothing): the vertex numbers of its

@@ -12,8 +12,8 @@
 // Rotates, projects and translates the mesh into ViewVertices (and ScreenX, ScreenY,
 // ViewDepth), begins the frame's environment map with the radius (EnvCoordOf, and
 // FaceCorners), gives every face its depth key (the sum of its vertices' view z) and its
-// facing (FaceTurnedToViewer), and sorts FaceOrder so that entries 0 to FaceCount - 1 run from the
-// farthest face to the nearest.
+// facing (FaceTurnedToViewer), and sorts FaceOrder so that entries 0 to FaceCount - 1
+// run from the farthest face to the nearest.
 void TransformMesh(int16_t radius);
 
 // Sorts entries lo to hi (both included, within the 1400 entries) by descending key:
