@@ -10,6 +10,7 @@
 #include "mesh/env_map.h"
 #include "mesh/face_order.h"
 #include "mesh/vertex_transform.h"
+#include "support/random_mesh.h"
 
 namespace {
 
@@ -210,17 +211,7 @@ TEST_F(TransformMeshTest, FacingOfEveryFaceIsTheWindingOfItsCorners) {
     // differences to wrap: the facing worked out with the keys is the facing test's.
     std::mt19937 random(1404);
     for (int round = 0; round < 40; ++round) {
-        VertexCount = 200;
-        FaceCount = 300;
-        const int32_t spread = round % 2 == 0 ? 300 : 8000;
-        std::uniform_int_distribution<int32_t> coordinate(-spread, spread);
-        for (int32_t k = 0; k < VertexCount; ++k) {
-            MeshVertices[k] = {coordinate(random), coordinate(random), coordinate(random)};
-        }
-        std::uniform_int_distribution<int32_t> vertex(1, VertexCount);
-        for (int32_t k = 0; k < FaceCount; ++k) {
-            MeshFaces[k] = {vertex(random), vertex(random), vertex(random)};
-        }
+        fixture::FillRandomMesh(random, 200, 300, round % 2 == 0 ? 300 : 8000);
         std::uniform_int_distribution<int> angle(0, 1023);
         AngleX = static_cast<int16_t>(angle(random));
         AngleY = static_cast<int16_t>(angle(random));

@@ -15,6 +15,7 @@
 #include "mesh/mesh_drawing.h"
 #include "mesh/vertex_transform.h"
 #include "screen/pages.h"
+#include "support/random_mesh.h"
 
 namespace {
 
@@ -106,17 +107,10 @@ TEST_F(MeshAreaTest, HoldsEveryPixelTheFaceLoopsFill) {
     auto page = std::make_unique<uint8_t[]>(kPageBytes);
     int roundsThatDrew = 0;
     for (int round = 0; round < 300; ++round) {
-        VertexCount = static_cast<int16_t>(std::uniform_int_distribution<int>(3, 60)(random));
-        FaceCount = static_cast<int16_t>(std::uniform_int_distribution<int>(1, 80)(random));
-        const int32_t spread = round % 2 == 0 ? 150 : 2000;
-        std::uniform_int_distribution<int32_t> coordinate(-spread, spread);
-        for (int32_t k = 0; k < VertexCount; ++k) {
-            MeshVertices[k] = {coordinate(random), coordinate(random), coordinate(random)};
-        }
-        std::uniform_int_distribution<int32_t> vertex(1, VertexCount);
-        for (int32_t k = 0; k < FaceCount; ++k) {
-            MeshFaces[k] = {vertex(random), vertex(random), vertex(random)};
-        }
+        const auto vertices =
+            static_cast<int16_t>(std::uniform_int_distribution<int>(3, 60)(random));
+        const auto faces = static_cast<int16_t>(std::uniform_int_distribution<int>(1, 80)(random));
+        fixture::FillRandomMesh(random, vertices, faces, round % 2 == 0 ? 150 : 2000);
         std::uniform_int_distribution<int> angle(0, 1023);
         AngleX = static_cast<int16_t>(angle(random));
         AngleY = static_cast<int16_t>(angle(random));
