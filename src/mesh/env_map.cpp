@@ -49,10 +49,6 @@ size_t AsinIndex(int16_t offset) {
     return offset < 0 ? 0 : 256;
 }
 
-} // namespace
-
-namespace {
-
 // Newton's iteration itself. The quotient divides s, as a non-negative 64-bit number, by
 // the estimate read as a signed 32-bit number; sums and the halving are unsigned 32-bit.
 uint32_t NewtonFromS(uint32_t s) {

@@ -225,6 +225,38 @@ inline void LanePixel(uint8_t* page, int32_t at, const uint8_t* texture, __m128i
     }
 }
 
+// Draws the last count % 8 pixels of a span, those its groups of eight leave, from the
+// lanes as LanePixel reads them.
+template <int Dir>
+[[gnu::always_inline]] inline void DrawLaneTail(uint8_t* page, int32_t at, const uint8_t* texture,
+                                                int32_t count, __m128i tu, __m128i tuHigh) {
+    switch (count & 7) {
+    case 7:
+        LanePixel<6, Dir>(page, at, texture, tu, tuHigh);
+        [[fallthrough]];
+    case 6:
+        LanePixel<5, Dir>(page, at, texture, tu, tuHigh);
+        [[fallthrough]];
+    case 5:
+        LanePixel<4, Dir>(page, at, texture, tu, tuHigh);
+        [[fallthrough]];
+    case 4:
+        LanePixel<3, Dir>(page, at, texture, tu, tuHigh);
+        [[fallthrough]];
+    case 3:
+        LanePixel<2, Dir>(page, at, texture, tu, tuHigh);
+        [[fallthrough]];
+    case 2:
+        LanePixel<1, Dir>(page, at, texture, tu, tuHigh);
+        [[fallthrough]];
+    case 1:
+        LanePixel<0, Dir>(page, at, texture, tu, tuHigh);
+        break;
+    default:
+        break;
+    }
+}
+
 // The span's pixels eight at a time. Pixel 8g + j has its texel offset and u fraction in
 // one 32-bit lane (offset on top, so that the u carry reaches it by itself) of tu for
 // j < 4, of tuHigh for the rest, and its v fraction in 16-bit lane j of vf, held with its
@@ -254,31 +286,7 @@ template <int Dir>
         tuHigh = _mm_add_epi32(
             tuHigh, _mm_add_epi32(_mm_and_si128(_mm_unpackhi_epi16(vCarry, vCarry), row), tuGroup));
     }
-    switch (count & 7) {
-    case 7:
-        LanePixel<6, Dir>(page, at, texture, tu, tuHigh);
-        [[fallthrough]];
-    case 6:
-        LanePixel<5, Dir>(page, at, texture, tu, tuHigh);
-        [[fallthrough]];
-    case 5:
-        LanePixel<4, Dir>(page, at, texture, tu, tuHigh);
-        [[fallthrough]];
-    case 4:
-        LanePixel<3, Dir>(page, at, texture, tu, tuHigh);
-        [[fallthrough]];
-    case 3:
-        LanePixel<2, Dir>(page, at, texture, tu, tuHigh);
-        [[fallthrough]];
-    case 2:
-        LanePixel<1, Dir>(page, at, texture, tu, tuHigh);
-        [[fallthrough]];
-    case 1:
-        LanePixel<0, Dir>(page, at, texture, tu, tuHigh);
-        break;
-    default:
-        break;
-    }
+    DrawLaneTail<Dir>(page, at, texture, count, tu, tuHigh);
 }
 
 #if FILLER_AVX2
@@ -362,31 +370,7 @@ DrawWideLanes(uint8_t* page, int32_t at, const uint8_t* texture, int32_t count, 
     }
     const __m128i low = _mm256_castsi256_si128(tu);
     const __m128i high = _mm256_extracti128_si256(tu, 1);
-    switch (count & 7) {
-    case 7:
-        LanePixel<6, Dir>(page, at, texture, low, high);
-        [[fallthrough]];
-    case 6:
-        LanePixel<5, Dir>(page, at, texture, low, high);
-        [[fallthrough]];
-    case 5:
-        LanePixel<4, Dir>(page, at, texture, low, high);
-        [[fallthrough]];
-    case 4:
-        LanePixel<3, Dir>(page, at, texture, low, high);
-        [[fallthrough]];
-    case 3:
-        LanePixel<2, Dir>(page, at, texture, low, high);
-        [[fallthrough]];
-    case 2:
-        LanePixel<1, Dir>(page, at, texture, low, high);
-        [[fallthrough]];
-    case 1:
-        LanePixel<0, Dir>(page, at, texture, low, high);
-        break;
-    default:
-        break;
-    }
+    DrawLaneTail<Dir>(page, at, texture, count, low, high);
 }
 #endif
 
