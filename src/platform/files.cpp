@@ -62,6 +62,10 @@ size_t DataFile::Read(void* buffer, size_t count) {
     return std::fread(buffer, 1, count, file_);
 }
 
+bool DataFile::ReadFailed() const {
+    return file_ != nullptr && std::ferror(file_) != 0;
+}
+
 bool DataFile::Seek(uint32_t offset) {
     return file_ != nullptr && std::fseek(file_, static_cast<long>(offset), SEEK_SET) == 0;
 }

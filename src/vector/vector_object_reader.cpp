@@ -1,6 +1,7 @@
 // The text object reader. A number line holds its number after any spaces, control
-// characters and empty lines; the number ends at the next space or control character
-// and the rest of its line is ignored. A number missing at the end of the file is 0.
+// characters and empty lines; the number ends at the next space, tab or line end (CR)
+// and the rest of its line is ignored, so any other character straight after it (a lone
+// LF, a form feed) makes it malformed. A number missing at the end of the file is 0.
 #include "vector/vector_object_reader.h"
 
 #include <charconv>
@@ -16,8 +17,9 @@
 
 namespace {
 
-constexpr uint8_t kCarriageReturn = 13;
+constexpr uint8_t kTab = 9;
 constexpr uint8_t kLineFeed = 10;
+constexpr uint8_t kCarriageReturn = 13;
 constexpr uint8_t kEndOfFile = 26;
 constexpr size_t kLineLength = 255; // characters of a line that count
 
@@ -46,13 +48,14 @@ class ObjectText {
         return {reinterpret_cast<const char*>(bytes_.data() + start), length};
     }
 
-    // The next word after spaces, control characters and line ends; empty at the end.
+    // The next word after spaces, control characters and line ends, up to the next
+    // space, tab or CR; empty at the end.
     std::string_view ReadWord() {
         while (!AtEnd() && bytes_[pos_] <= ' ') {
             ++pos_;
         }
         const size_t start = pos_;
-        while (!AtEnd() && bytes_[pos_] > ' ') {
+        while (!AtEnd() && !EndsWord(bytes_[pos_])) {
             ++pos_;
         }
         return {reinterpret_cast<const char*>(bytes_.data() + start), pos_ - start};
@@ -72,6 +75,8 @@ class ObjectText {
     }
 
   private:
+    static bool EndsWord(uint8_t c) { return c == ' ' || c == kTab || c == kCarriageReturn; }
+
     std::span<const uint8_t> bytes_;
     size_t pos_ = 0;
 };
@@ -189,9 +194,24 @@ ReadFailure BadData(std::string problem) {
     return ReadFailure{VectorReadStatus::kBadVectorData, std::move(problem)};
 }
 
+// The word as it can be printed on one line: control characters as \xNN.
+std::string Printable(std::string_view word) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string text;
+    for (const char c : word) {
+        const auto byte = static_cast<uint8_t>(c);
+        if (byte < ' ' || byte == 0x7F) {
+            text += {'\\', 'x', kHex[byte >> 4], kHex[byte & 0x0F]};
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
 ReadFailure BadNumber(std::string_view word) {
     return ReadFailure{VectorReadStatus::kInvalidNumber,
-                       "not a number: \"" + std::string(word.substr(0, 40)) + "\""};
+                       "not a number: \"" + Printable(word.substr(0, 40)) + "\""};
 }
 
 std::optional<ReadFailure> ReadPoint(ObjectText& text) {
@@ -322,6 +342,11 @@ void LoadVectorObjectFrom(const char* name) {
         if (read < sizeof chunk) {
             break;
         }
+    }
+    // A read that failed is no end of the file: what came before it is not read as the
+    // whole object.
+    if (file.ReadFailed()) {
+        RunTimeError(RunTime::kDiskReadError);
     }
     file.Close();
     const VectorReadResult result = ReadVectorObject(bytes);

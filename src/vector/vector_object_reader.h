@@ -32,9 +32,9 @@ struct VectorReadResult {
 // numbers 0 or 1, coordinates that fit a Fixed.
 VectorReadResult ReadVectorObject(std::span<const uint8_t> bytes);
 
-// Loads the named object file. A file that cannot be opened or read ends the program
-// with its run-time error number (2: not found), a malformed number with 106, and bad
-// data with "[ERROR]: Bad vector data..." and exit code 1.
+// Loads the named object file. A file that cannot be opened ends the program with its
+// run-time error number (2: not found), a read that fails with 100, a malformed number
+// with 106, and bad data with "[ERROR]: Bad vector data..." and exit code 1.
 void LoadVectorObjectFrom(const char* name);
 // Loads "obj3.dat" from the current folder.
 void LoadVectorObject();

@@ -59,12 +59,23 @@ TEST(DataFile, ReadsStopAtTheEndOfTheFile) {
     EXPECT_EQ(file.Read(buffer, 8), 2U); // only two bytes left
     uint8_t byte = 0;
     EXPECT_FALSE(file.ReadByte(byte));
+    EXPECT_FALSE(file.ReadFailed()); // the end of the file is no failure
     ASSERT_TRUE(file.Seek(1));
     ASSERT_TRUE(file.ReadByte(byte));
     EXPECT_EQ(byte, 'b');
     file.Close();
     EXPECT_FALSE(file.IsOpen());
     EXPECT_EQ(file.Read(buffer, 1), 0U);
+}
+
+TEST(DataFile, AReadThatFailsIsToldFromTheEndOfTheFile) {
+    // The process's own memory opens as a file, but its first page is never mapped, so
+    // reading it from the start fails.
+    DataFile file;
+    ASSERT_EQ(file.Open("/proc/self/mem"), 0);
+    char buffer[16] = {};
+    EXPECT_EQ(file.Read(buffer, sizeof buffer), 0U);
+    EXPECT_TRUE(file.ReadFailed());
 }
 
 TEST(RunTimeError, EndsTheProgramWithItsNumberAsTheExitCode) {

@@ -104,7 +104,9 @@ TEST(VectorObjectReader, CoordinateLines) {
         {"quarter rounds exactly", "-0.25\r\n", -128},
         {"rest of the line is ignored", "1.5 word\r\n", 768},
         {"tab and spaces before", " \t 1.5\r\n", 768},
+        {"a tab ends the number", "1.5\tword\r\n", 768},
         {"empty lines before the number", "\r\n\r\n2\r\n", 1024},
+        {"lone LF and form feed before the number are skipped", "\n\f2\r\n", 1024},
         {"plus sign", "+2\r\n", 1024},
         {"exponent", "1.5e1\r\n", 7680},
         {"negative exponent", "25E-2\r\n", 128},
@@ -112,7 +114,6 @@ TEST(VectorObjectReader, CoordinateLines) {
         {"minus half of 1/512 rounds away from zero", "-0.0009765625\r\n", -1},
         {"just below half rounds to zero", "0.0009765\r\n", 0},
         {"underflow is zero", "1e-400\r\n", 0},
-        {"a lone LF does not end the line", "3\nignored\r\n", 1536},
     };
     for (const Case& c : cases) {
         const std::string text = "[POINT]\r\n" + c.text + "7\r\n8\r\n";
@@ -208,6 +209,10 @@ TEST(VectorObjectReader, RefusedFiles) {
         {"infinity", Lines({"[POINT]", "inf", "0", "0"}), number},
         {"fraction in a vertex count", Lines({"[FACE]", "4.0"}), number},
         {"hex vertex", Lines(Join(PointLines(3), FaceLines({"0", "0x1", "2"}))), number},
+        // Only a space, a tab or CR ends a number.
+        {"a lone LF after the number", Lines({"[POINT]", "3\njunk", "0", "0"}), number},
+        {"a form feed after the number", Lines({"[POINT]", "1\f", "0", "0"}), number},
+        {"NUL after a vertex count", Bytes(std::string("[FACE]\r\n3\0\r\n", 12)), number},
     };
     for (const Case& c : cases) {
         const VectorReadResult result = ReadVectorObject(c.bytes);
@@ -232,6 +237,12 @@ TEST(VectorObjectReader, EachFailureEndsTheProgramWithItsCode) {
     const Ending comma = LoadFile(WriteTempFile("comma.dat", Lines({"[POINT]", "1,5", "0", "0"})));
     EXPECT_EQ(comma.exitCode, 106);
     EXPECT_EQ(comma.output, "Runtime error 106\n");
+
+    // A file that opens but whose read fails (its first page is never mapped) is not an
+    // empty object.
+    const Ending unreadable = LoadFile("/proc/self/mem");
+    EXPECT_EQ(unreadable.exitCode, 100);
+    EXPECT_EQ(unreadable.output, "Runtime error 100\n");
 
     std::vector<std::string> noTexture = SquareLines();
     noTexture[noTexture.size() - 2] = "[TEXTURE"; // the header misspelt
