@@ -119,10 +119,9 @@ struct TickPlayer::State {
     PlayerInfo info;
     xmp_frame_info frame{};
     xmp_frame_info volumeFrame{};
-    std::array<int, kMaxChannels> bar{};       // unscaled bar, 0 to 64
-    std::array<int, kMaxChannels> volume{};    // channel volume as the bar sees it
-    std::array<bool, kMaxChannels> hasVoice{}; // a note has sounded on the channel
-    std::array<int, 256> instrumentVolume{};   // default volume per instrument
+    std::array<int, kMaxChannels> bar{};     // unscaled bar, 0 to 64
+    std::array<int, kMaxChannels> volume{};  // channel volume as the bar sees it
+    std::array<int, 256> instrumentVolume{}; // default volume per instrument
     uint32_t ticksRendered = 0;
 };
 
@@ -236,7 +235,6 @@ bool TickPlayer::Start(int rate, bool stereo, std::string& error) {
     s.info.channelCount = static_cast<uint16_t>(s.channelCount);
     s.bar.fill(0);
     s.volume.fill(0);
-    s.hasVoice.fill(false);
     s.ticksRendered = 0;
     nextStartSample_ = 0;
     return true;
@@ -294,9 +292,10 @@ const PlayerInfo& TickPlayer::RenderTick() {
         const int startTick = NoteStartTick(event);
         if (f.frame == startTick) {
             const bool hasNote = event.note >= 1 && event.note <= 121;
-            if (hasNote && (!IsTonePorta(event) || !s.hasVoice[c])) {
+            // Under tone portamento a note only slides the pitch, even on a channel that
+            // has not sounded yet (where libxmp starts it all the same).
+            if (hasNote && !IsTonePorta(event)) {
                 noteStarted = true;
-                s.hasVoice[c] = true;
                 const int instrument = event.ins > 0 ? event.ins - 1 : -1;
                 newVolume = event.vol > 0     ? event.vol - 1
                             : instrument >= 0 ? s.instrumentVolume[instrument]

@@ -85,6 +85,17 @@ TEST(TickPlayerBars, FollowTheNotesVolumesAndCuts) {
          },
          11,
          {29, 28, 27}},
+        {"a tone-portamento note on a channel that has not sounded does not raise the bar",
+         [](s3m::Pattern& p) {
+             p.At(0, ch) = {.note = s3m::NoteByName("C-4"),
+                            .instrument = kLoud,
+                            .volume = 40,
+                            .command = 'G',
+                            .parameter = 0x10};
+             p.At(1, ch) = {.note = s3m::NoteByName("C-4")};
+         },
+         0,
+         {0, 0, 0, 0, 0, 0, 40, 39}},
         {"a volume column below the bar lowers it",
          [](s3m::Pattern& p) {
              p.At(0, ch) = NoteCell(kLoud, 64);
