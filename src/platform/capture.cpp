@@ -541,14 +541,14 @@ void StartCapture(const PlatformOptions& options) {
         return;
     }
     c.started = c.lastProgress = std::chrono::steady_clock::now();
-    SetFrameSink(FrameSinkForCapture);
+    AddFrameSink(FrameSinkForCapture);
     if (c.recording) {
         if (c.toVideo) {
             StartEncoder();
         } else {
             OpenWav(c.recordPath + "audio.wav");
         }
-        SetAudioSink(AudioSinkForCapture);
+        AddAudioSink(AudioSinkForCapture);
     }
 }
 
@@ -558,8 +558,8 @@ int FinishCapture(int exitCode) {
         return exitCode;
     }
     c.active = false;
-    SetFrameSink(nullptr);
-    SetAudioSink(nullptr);
+    RemoveFrameSink(FrameSinkForCapture);
+    RemoveAudioSink(AudioSinkForCapture);
     // The run's frames are those of retraces 0 to RetraceCount() - 1.
     const uint32_t frames = ClockRetraceCount();
     // The last frames and the audio's end can still fail; the message is out then, and

@@ -27,9 +27,11 @@ int64_t DeviceTakenSamples();
 // device started while held never asks; a playing one stops asking.
 void HoldSoundDevice(bool held);
 
-// Where the mixed audio of a headless run goes (capture); null for nowhere.
+// Where the mixed audio of a headless run goes (capture, hashes): every sink added takes
+// every tick's samples, in the order they were added. There is room for four.
 using AudioSink = void (*)(const int16_t* samples, size_t count);
-void SetAudioSink(AudioSink sink);
+void AddAudioSink(AudioSink sink);
+void RemoveAudioSink(AudioSink sink);
 // Renders every tick that starts at or before the clock's time (headless and silent
 // device); with a sound device the device thread does this.
 void SoundCatchUp();

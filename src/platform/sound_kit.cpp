@@ -4,6 +4,7 @@
 #include "platform/sound_kit.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -32,7 +33,8 @@ struct Kit {
     float appliedGain = 1.0F;               // the gain at the end of the last tick, for the ramp
     PlayerInfo record;                      // what GetPlayerInfo hands out
     bool rowStarted = false;                // a row started since the last information call
-    AudioSink sink = nullptr;
+    // Where the audio goes besides the device, in the order added; the free ones last.
+    std::array<AudioSink, 4> sinks{};
     std::vector<int16_t> scaled; // one tick of audio at the device volume
     // With a sound device: the rest of the last tick's audio not yet handed over.
     std::span<const int16_t> pending;
@@ -99,8 +101,11 @@ std::span<const int16_t> RenderOneTick() {
     const PlayerInfo& info = kit.player->RenderTick();
     kit.rowStarted = kit.rowStarted || info.newRowFlag != 0;
     const auto audio = ApplyDeviceVolume(kit.player->TickAudio(), kit.player->Channels());
-    if (kit.sink != nullptr) {
-        kit.sink(audio.data(), audio.size());
+    for (const AudioSink sink : kit.sinks) {
+        if (sink == nullptr) {
+            break;
+        }
+        sink(audio.data(), audio.size());
     }
     return audio;
 }
@@ -184,8 +189,20 @@ int64_t NextPublishedTickStart() {
 
 } // namespace
 
-void SetAudioSink(AudioSink sink) {
-    kit.sink = sink;
+void AddAudioSink(AudioSink sink) {
+    if (sink == nullptr || std::find(kit.sinks.begin(), kit.sinks.end(), sink) != kit.sinks.end()) {
+        return;
+    }
+    const auto free = std::find(kit.sinks.begin(), kit.sinks.end(), nullptr);
+    if (free == kit.sinks.end()) {
+        FatalExit("intro: too many sound writers", 1);
+    }
+    *free = sink;
+}
+
+void RemoveAudioSink(AudioSink sink) {
+    const auto end = std::remove(kit.sinks.begin(), kit.sinks.end(), sink);
+    std::fill(end, kit.sinks.end(), nullptr);
 }
 
 void SoundCatchUp() {
