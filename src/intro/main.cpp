@@ -65,6 +65,9 @@ int main(int argc, char** argv) {
     app.add_option("--record", options.recordPath,
                    "headless: every frame and the sound to OUT.mp4 (through ffmpeg) or to a "
                    "folder DIR/ (PNG frames and audio.wav)");
+    app.add_option("--frame-hashes", options.frameHashesPath,
+                   "headless: the hash of every frame and of the sound to this file, a list "
+                   "that runs are compared by");
     std::vector<std::string> screenshotArgs;
     app.add_option("--screenshot-at", screenshotArgs,
                    "headless: PNG files of the frames at these retraces, e.g. 70,140 shots/")
@@ -84,7 +87,8 @@ int main(int argc, char** argv) {
         std::free(here);
     }
     // Files the user names are found from where the program started, not in --data.
-    for (std::string* path : {&reportPath, &options.recordPath, &options.screenshotDir}) {
+    for (std::string* path :
+         {&reportPath, &options.recordPath, &options.screenshotDir, &options.frameHashesPath}) {
         if (!path->empty()) {
             *path = std::filesystem::absolute(*path).string();
         }

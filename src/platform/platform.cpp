@@ -3,6 +3,7 @@
 
 #include "platform/capture.h"
 #include "platform/console.h"
+#include "platform/frame_hashes.h"
 #include "platform/keyboard.h"
 #include "platform/music_clock.h"
 #include "platform/program_end.h"
@@ -34,7 +35,8 @@ const PlatformOptions& CurrentPlatformOptions() {
 void StartPlatform(const PlatformOptions& wanted) {
     PlatformOptions& stored = Options();
     stored = wanted;
-    if (!stored.recordPath.empty() || !stored.screenshotAt.empty()) {
+    if (!stored.recordPath.empty() || !stored.screenshotAt.empty() ||
+        !stored.frameHashesPath.empty()) {
         stored.headless = true;
     }
     SetFatalCleanup(FatalCleanup);
@@ -48,11 +50,15 @@ void StartPlatform(const PlatformOptions& wanted) {
     }
     ClockReset(stored.headless ? ClockSource::Virtual : ClockSource::WallClock, 44100);
     StartCapture(stored);
+    if (!stored.frameHashesPath.empty()) {
+        StartFrameHashes(stored.frameHashesPath);
+    }
 }
 
 int StopPlatform(int exitCode) {
-    const int finalCode = FinishCapture(exitCode);
+    const int captured = FinishCapture(exitCode);
+    const int hashed = FinishFrameHashes(exitCode);
     SoundClose();
     CloseWindow();
-    return finalCode;
+    return captured != exitCode ? captured : hashed;
 }

@@ -16,12 +16,15 @@ struct PlatformOptions {
     std::string recordPath;  // OUT.mp4 or DIR/ (headless capture); empty: none
     std::vector<uint32_t> screenshotAt; // retraces whose frames become PNG files
     std::string screenshotDir;
+    // Headless: the hash of every frame and of the audio go to this file; empty: none.
+    std::string frameHashesPath;
     std::string startFolder; // the folder the program started in: F12 screenshots go there
 };
 
 // Starts the platform; a window run without a display ends the program with exit code 1.
 void StartPlatform(const PlatformOptions& options);
-// Closes whatever is still open (window, device, capture); safe to call twice. Takes the
-// run's exit code and returns it, or 1 if finishing the capture failed.
+// Closes whatever is still open (window, device, capture, frame hashes); safe to call
+// twice. Takes the run's exit code and returns it, or 1 if finishing a capture or the
+// frame hashes failed.
 int StopPlatform(int exitCode = 0);
 const PlatformOptions& CurrentPlatformOptions();
