@@ -7,7 +7,7 @@ FUZZ_LONG_SECONDS ?= 600
 SHELL        := /bin/bash
 
 .PHONY: all deps configure build run headless test test-unit test-sanitize fuzz fuzz-build fuzz-run \
-        bench clean
+        bench golden clean
 
 all: build
 
@@ -72,6 +72,24 @@ fuzz-run: fuzz-build
 
 bench: build
 	$(BUILD)/benchmarks
+
+# Writes the golden list again from this build (the hash of every frame of the shipped
+# show and of its audio) and says which retraces changed: for a change of content or of
+# an algorithm that is meant to change the show, never to make a failing test pass.
+GOLDEN := tests/golden/frames.txt
+golden: build
+	@mkdir -p $(BUILD)/golden
+	$(BUILD)/intro --headless --data assets --frame-hashes $(BUILD)/golden/hashes.txt \
+	    --report $(BUILD)/golden/report.json > /dev/null
+	@{ echo "# The shipped show (assets/) played headless, written by make golden; written again only when a change of the show is meant."; \
+	   cat $(BUILD)/golden/hashes.txt; } > $(BUILD)/golden/frames.txt
+	@if [ -f $(GOLDEN) ]; then \
+	    rc=0; $(BUILD)/compare_frame_hashes $(GOLDEN) $(BUILD)/golden/frames.txt \
+	        --report $(BUILD)/golden/report.json || rc=$$?; \
+	    [ $$rc -le 1 ] || exit $$rc; \
+	fi
+	@cp $(BUILD)/golden/frames.txt $(GOLDEN)
+	@echo "wrote $(GOLDEN)"
 
 # Regenerates the shipped data files from their generators under tools/.
 assets: configure
