@@ -205,9 +205,9 @@ IndexedPicture MakePanelPicture() {
     return Quantise(canvas, {0, 256, false, 0.6});
 }
 
-// The title picture. Top half: the name in chrome letters against a starry nebula.
-// Bottom half: a striped sun sinking behind mountains over a glowing grid. Colour 0 is
-// black, and 253..255 stay free for the text greys.
+// The title picture. Top half: a starry nebula with the name in chrome letters in its
+// top right corner. Bottom half: a striped sun sinking behind mountains over a glowing
+// grid. Colour 0 is black, and 253..255 stay free for the text greys.
 IndexedPicture MakeTitlePicture() {
     Canvas canvas(320, 200);
     const double horizon = 160;
@@ -295,12 +295,13 @@ IndexedPicture MakeTitlePicture() {
         }
     }
 
-    // The name in chrome along the top, clear of the first title line that the words
-    // scene writes from row 40.
+    // The name in chrome, narrow letters in the top right corner. The words scene later
+    // writes its greetings heading across the top left (to column 138) and its lines from
+    // row 36 down, and a name under them would make both unreadable.
     const double capHeight = 33;
-    const double capTop = 4;
-    Field letters = RenderWord(kBoldFont, "VURIDER", 44, capHeight / 0.729, 2.0, 320, 200, 160,
-                               capTop + capHeight);
+    const double capTop = 2;
+    Field letters = RenderWord(kCondensedBoldFont, "VURIDER", 30, capHeight / 0.729, 1.5, 320, 200,
+                               242, capTop + capHeight);
     Field outline = letters;
     for (int y = 0; y < 200; ++y) {
         for (int x = 0; x < 320; ++x) {
