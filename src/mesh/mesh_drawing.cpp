@@ -124,11 +124,22 @@ Extent ExtentOf(const int16_t* values, int32_t n) {
 } // namespace
 
 PageArea MeshArea() {
+    // From this span on, in columns or in rows, a face's spans may leave its corners' columns.
+    constexpr int32_t kWrappingSpan = 32768;
     const Extent rows = ExtentOf(ScreenY.data() + 1, VertexCount);
     const Extent columns = ExtentOf(ScreenX.data() + 1, VertexCount);
+    int32_t left = columns.least;
+    int32_t right = columns.greatest;
+    if (right - left >= kWrappingSpan) {
+        left = kWholePicture.left;
+        right = kWholePicture.right;
+    } else if (int32_t{rows.greatest} - rows.least >= kWrappingSpan) {
+        --left;
+        ++right;
+    }
     // Kept to the picture; with every vertex past one side, the range comes out empty.
     return {std::max<int32_t>(rows.least, kWholePicture.top),
             std::min<int32_t>(rows.greatest, kWholePicture.bottom),
-            std::max<int32_t>(columns.least, kWholePicture.left),
-            std::min<int32_t>(columns.greatest, kWholePicture.right)};
+            std::max<int32_t>(left, kWholePicture.left),
+            std::min<int32_t>(right, kWholePicture.right)};
 }

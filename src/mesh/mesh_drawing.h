@@ -30,11 +30,16 @@ void DrawMirroredMesh(int32_t firstPosition, const uint8_t* environment, uint8_t
 // The rectangle that DrawBumpedMesh or DrawMirroredMesh may write in after TransformMesh:
 // the highest to the lowest vertex row of ScreenY and the leftmost to the rightmost column
 // of ScreenX, kept to the picture. Every face's corners are among the vertices (the mesh
-// reader takes no vertex number past VertexCount), and the fillers write nothing outside
-// a face's corners: a row is filled between two edge points, each a point between the
-// corners of its edge, rounded to the nearest column. A walk over the drawn faces would
-// cost as much as the face loop; for a closed mesh it gives no smaller rectangle, as the
-// faces turned away lie within the outline of the others.
+// reader takes no vertex number past VertexCount), and the fillers fill a row between two
+// edge points, each rounded to the nearest column, and only the rows between a face's
+// corners. The edge points stay between the corners' columns with two exceptions, both
+// only for a vertex projected near the eye plane: corners 32,768 or more columns apart
+// wrap the 16.16 edge difference, so the spans may cross any column, and the rectangle
+// takes every column; a face 32,768 or more rows high may carry more than half a column
+// of rounding from the first part of its short edge into the second, so the rectangle
+// takes a column more on each side. A walk over the drawn faces would cost as much as the
+// face loop; for a closed mesh it gives no smaller rectangle, as the faces turned away lie
+// within the outline of the others.
 PageArea MeshArea();
 
 // The largest whole number whose square does not exceed n.

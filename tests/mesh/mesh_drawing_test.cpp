@@ -1,6 +1,7 @@
 // The rectangle the face loops may write in: MeshArea spans the vertices' rows and columns
 // as the fillers take them, and every pixel the loops fill lies within it, with corners
-// above, below, beside and across the screen.
+// above, below, beside and across the screen, and faces whose corners lie so far apart
+// that the fillers' edges leave them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "mesh/face_order.h"
 #include "mesh/mesh_buffers.h"
 #include "mesh/mesh_drawing.h"
+#include "mesh/triangle_fillers.h"
 #include "mesh/vertex_transform.h"
 #include "screen/pages.h"
 #include "support/random_mesh.h"
@@ -77,7 +79,26 @@ TEST_F(MeshAreaTest, SpansTheVerticesKeptToTheScreen) {
           {60, 20}},
          {20, 150, 3, 70}},
         {"no vertices", {}, {}},
+        // A face's corners 32,768 or more columns apart wrap the fillers' 16.16 edge
+        // differences, and its spans swing across the screen.
+        {"corners 32,850 columns apart may fill right of the rightmost",
+         {{-32700, 50}, {100, 60}, {150, 120}},
+         {50, 120, 0, 319}},
+        {"corners 32,768 columns apart may fill right of the rightmost",
+         {{-32768, 0}, {0, 0}, {0, 100}},
+         {0, 100, 0, 319}},
+        {"corners 32,767 columns apart keep to them",
+         {{-32767, 0}, {0, 0}, {0, 100}},
+         {0, 100, 0, 0}},
+        // A face more than 32,768 rows high carries over half a column of rounding from
+        // the first part of its short edge into the second.
+        {"a face 32,927 rows high may fill a column left of the leftmost",
+         {{195, 136}, {46, 183}, {48, -32744}},
+         {0, 183, 45, 196}},
     };
+    const auto source = std::make_unique<uint8_t[]>(kPageBytes);
+    std::fill_n(source.get(), kPageBytes, uint8_t{1});
+    const auto page = std::make_unique<uint8_t[]>(kPageBytes);
     for (const Case& c : cases) {
         // A vertex's screen point as TransformMesh leaves it: its view x and y cut to 16 bits.
         VertexCount = static_cast<int16_t>(c.points.size());
@@ -94,6 +115,21 @@ TEST_F(MeshAreaTest, SpansTheVerticesKeptToTheScreen) {
             EXPECT_EQ(area.left, c.area.left) << c.name;
             EXPECT_EQ(area.right, c.area.right) << c.name;
         }
+        if (c.points.size() != 3) {
+            continue;
+        }
+        // The face itself, in the corners' order: every pixel filled lies in the area.
+        std::fill_n(page.get(), kPageBytes, uint8_t{0});
+        MapTriangle(ScreenX[1], ScreenY[1], ScreenX[2], ScreenY[2], ScreenX[3], ScreenY[3], 0, 0, 0,
+                    0, 0, 0, source.get(), page.get());
+        int32_t outside = 0;
+        while (outside < 64000 && (page[static_cast<size_t>(outside)] == 0 ||
+                                   (outside / 320 >= area.top && outside / 320 <= area.bottom &&
+                                    outside % 320 >= area.left && outside % 320 <= area.right))) {
+            ++outside;
+        }
+        EXPECT_EQ(outside, 64000) << c.name << ": pixel " << outside % 320 << "," << outside / 320
+                                  << " filled";
     }
 }
 

@@ -1,6 +1,7 @@
 // The two mesh scenes on fixture songs: the fade-in without polls, the rise, the jump
 // and fly-out at position 10, the end at position 11; the drop-in, the angle wrap, the
-// fade during position 13; meshes that draw nothing but the background.
+// fade during position 13; meshes that draw nothing but the background; and the frames
+// of the area copies against those of whole-page copies, for a mesh through the eye plane.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +12,9 @@
 
 #include "intro/music.h"
 #include "intro/startup_tables.h"
+#include "mesh/face_order.h"
 #include "mesh/mesh_buffers.h"
+#include "mesh/mesh_drawing.h"
 #include "mesh/vertex_transform.h"
 #include "platform/frame_sink.h"
 #include "scenes/scenes.h"
@@ -42,6 +45,56 @@ std::vector<MeshFrame>& Recorded() {
 void RecordMeshFrame(uint32_t, const uint8_t* pixels, const ColourTableBytes& colours) {
     Recorded().push_back({CentreY, AngleX, AngleY, MusicInfo.position, MusicInfo.row, colours,
                           std::memcmp(pixels, WorkPage2, kPictureBytes) == 0});
+}
+
+// The frame loops put back and show only the rectangle the object was drawn in. What the
+// plain loop would give instead, copying and showing whole pages, checked at every retrace
+// against WorkPage1 and the screen.
+struct PlainCopyCheck {
+    bool pageAsPlain;   // WorkPage1 holds this frame as the plain loop draws it
+    bool screenAsPlain; // the screen shows the frame before as the plain loop shows it
+    int32_t widestFace; // the most columns between two corners of a face drawn this frame
+};
+
+struct PlainCopies {
+    void (*drawObject)(int32_t firstPosition, uint8_t* page) = nullptr; // the scene's face loop
+    int32_t firstPosition = 1; // where the scene's face loop starts
+    std::vector<uint8_t> frame = std::vector<uint8_t>(kPageBytes);
+    std::vector<uint8_t> previousFrame = std::vector<uint8_t>(kPageBytes);
+    std::vector<PlainCopyCheck> checks;
+};
+
+PlainCopies& Plain() {
+    static PlainCopies plain;
+    return plain;
+}
+
+// Called at the frame loop's WaitRetrace, after the object was drawn and before the page
+// is shown: the screen still shows the frame before.
+void RecordAgainstPlainCopies(uint32_t retrace, const uint8_t* pixels,
+                              const ColourTableBytes& colours) {
+    RecordMeshFrame(retrace, pixels, colours);
+    PlainCopies& plain = Plain();
+    if (FaceOrder[0].face == 0) {
+        // Before the scene's first TransformMesh (the bump scene's wait and fade-in),
+        // FaceOrder holds the zeros it was allocated with: nothing to draw yet.
+        plain.checks.push_back({false, false, 0});
+        return;
+    }
+    std::swap(plain.frame, plain.previousFrame);
+    std::memcpy(plain.frame.data(), WorkPage2, kPictureBytes);
+    plain.drawObject(plain.firstPosition, plain.frame.data());
+    int32_t widest = 0;
+    for (int32_t position = plain.firstPosition; position <= FaceCount; ++position) {
+        const SortedFace face = FaceAtPosition(position);
+        if (face.FacesViewer()) {
+            const auto [least, greatest] = std::minmax({face.x[0], face.x[1], face.x[2]});
+            widest = std::max(widest, int32_t{greatest} - least);
+        }
+    }
+    plain.checks.push_back({std::memcmp(WorkPage1, plain.frame.data(), kPictureBytes) == 0,
+                            std::memcmp(pixels, plain.previousFrame.data(), kPictureBytes) == 0,
+                            widest});
 }
 
 // A closed globe of 8 bands and 16 segments: 114 vertices, 224 faces, all wound alike.
@@ -79,6 +132,14 @@ Mesh Globe(double radius) {
     return mesh;
 }
 
+// The mesh with one more face, its corners given in object coordinates.
+Mesh WithFace(Mesh mesh, const std::array<std::array<int32_t, 3>, 3>& corners) {
+    const auto first = static_cast<int32_t>(mesh.vertices.size()) + 1;
+    mesh.vertices.insert(mesh.vertices.end(), corners.begin(), corners.end());
+    mesh.faces.push_back({first, first + 1, first + 2});
+    return mesh;
+}
+
 std::vector<uint8_t> PictureFile(int seed) {
     std::vector<uint8_t> pixels(kPictureBytes);
     for (size_t i = 0; i < pixels.size(); ++i) {
@@ -107,6 +168,7 @@ class MeshScenes : public ::testing::Test {
         WriteFile("texture1.dat", PictureFile(7));
         WriteFile("texture3.dat", PictureFile(3));
         Recorded().clear();
+        Plain().checks.clear();
     }
     void TearDown() override {
         std::filesystem::current_path(savedDirectory_);
@@ -133,9 +195,10 @@ class MeshScenes : public ::testing::Test {
     std::vector<MeshFrame> RunScene(void (*scene)(), const std::string& songName,
                                     const std::vector<int>& rowsPerPosition,
                                     ReportedWord* end = nullptr,
-                                    std::vector<ReportedMilestone>* milestones = nullptr) {
+                                    std::vector<ReportedMilestone>* milestones = nullptr,
+                                    FrameSink sink = RecordMeshFrame) {
         SceneRun run(SaveSyncSong(songName, rowsPerPosition, {}));
-        SetFrameSink(RecordMeshFrame);
+        SetFrameSink(sink);
         EXPECT_TRUE(run.Run(scene));
         if (end != nullptr) {
             *end = run.SceneEnd();
@@ -309,6 +372,69 @@ TEST_F(MeshScenes, MirrorObjectWithoutFacesShowsOnlyTheBackground) {
     ASSERT_GT(frames.size(), 2U);
     for (size_t i = 1; i < frames.size(); ++i) {
         ASSERT_TRUE(frames[i].onlyBackground) << i;
+    }
+}
+
+// A face of the mesh has its tip one unit in front of the eye plane at the first frame of
+// the loop, 32,768 columns left of the centre, and its base on the screen: its edges wrap,
+// its spans cross the whole screen, and the rest of the mesh lies well left of the right
+// edge. Every frame of the loop, and every one shown after it, must be the plain loop's.
+TEST_F(MeshScenes, AreaCopiesShowWhatWholePageCopiesShowForAMeshThroughTheEyePlane) {
+    struct Case {
+        const char* name;
+        void (*scene)();
+        const char* meshFile;
+        Mesh mesh;
+        std::vector<int> rowsPerPosition;
+        int32_t firstPosition;
+        void (*drawObject)(int32_t firstPosition, uint8_t* page);
+        bool fadesIn; // the loop starts after the fade-in
+    };
+    const Case cases[] = {
+        // The first frame turns (x, y, z) to (x, -z, y) before the division by y + 900.
+        {"bump object",
+         BumpObjectScene,
+         "obj1.dat",
+         WithFace(Globe(250), {{{-128, -899, -40}, {100, 0, 600}, {0, 0, 600}}}),
+         {64, 16, 1, 1, 1, 1, 1, 1, 1, 1, 1, 4},
+         120,
+         [](int32_t first, uint8_t* page) { DrawBumpedMesh(first, WorkPage3, WorkPage2, page); },
+         true},
+        // The first frame turns (x, y, z) to (-x, -y, z) before the division by z + 3700.
+        {"mirror object",
+         MirrorObjectScene,
+         "obj2.dat",
+         WithFace(Globe(1000), {{{128, -40, -3699}, {-400, -1500, 0}, {0, -1500, 0}}}),
+         {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 4, 4, 8, 1},
+         1,
+         [](int32_t first, uint8_t* page) { DrawMirroredMesh(first, WorkPage2, page); },
+         false},
+    };
+    for (const Case& c : cases) {
+        ReleaseMeshBuffers(); // fresh buffers: FaceOrder all zeros until the loop
+        AllocateMeshBuffers();
+        Recorded().clear();
+        Plain().checks.clear();
+        Plain().drawObject = c.drawObject;
+        Plain().firstPosition = c.firstPosition;
+        WriteMesh(c.meshFile, c.mesh);
+        const auto frames = RunScene(c.scene, std::string("plain_") + c.meshFile, c.rowsPerPosition,
+                                     nullptr, nullptr, RecordAgainstPlainCopies);
+        const std::vector<PlainCopyCheck>& checks = Plain().checks;
+        ASSERT_EQ(checks.size(), frames.size()) << c.name;
+        const size_t loopStart = c.fadesIn ? FadeStart(frames, 0) + kFadeRetraces : 0;
+        ASSERT_GT(checks.size(), loopStart + 100) << c.name;
+        // The fixture does what it is for: a drawn face wraps at the loop's first frame.
+        EXPECT_GE(checks[loopStart].widestFace, 32768) << c.name;
+        // The screen at the loop's first retrace shows what came before the loop.
+        size_t differing = loopStart;
+        while (differing < checks.size() && checks[differing].pageAsPlain &&
+               (differing == loopStart || checks[differing].screenAsPlain)) {
+            ++differing;
+        }
+        EXPECT_EQ(differing, checks.size())
+            << c.name << ": loop frame " << differing - loopStart << " differs in "
+            << (checks[differing].pageAsPlain ? "the screen" : "WorkPage1");
     }
 }
 
