@@ -1,7 +1,8 @@
-// The rectangle the face loops may write in: MeshArea spans the vertices' rows and columns
-// as the fillers take them, and every pixel the loops fill lies within it, with corners
-// above, below, beside and across the screen, and faces whose corners lie so far apart
-// that the fillers' edges leave them.
+// The face loops fill every facing face from the first drawn position to the nearest, as
+// the fillers do. The rectangle they may write in: MeshArea spans the vertices' rows and
+// columns as the fillers take them, and every pixel the loops fill lies within it, with
+// corners above, below, beside and across the screen, and faces whose corners lie so far
+// apart that the fillers' edges leave them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "intro/startup_tables.h"
+#include "mesh/env_map.h"
 #include "mesh/face_order.h"
 #include "mesh/mesh_buffers.h"
 #include "mesh/mesh_drawing.h"
@@ -185,6 +187,78 @@ TEST_F(MeshAreaTest, HoldsEveryPixelTheFaceLoopsFill) {
     }
     // The meshes must fill something for the check to mean anything.
     EXPECT_GT(roundsThatDrew, 100);
+}
+
+class FaceLoops : public MeshAreaTest {};
+
+// Random meshes turned in front of the screen: each loop fills the same pixels as its
+// fillers called on every face of FaceOrder from the first drawn position to the last
+// (the nearest), far to near, whose winding is negative; MapTriangle from the environment,
+// or MapTriangle from the bump picture followed by DisplaceTriangle from the environment.
+TEST_F(FaceLoops, FillEveryFacingFaceFromTheFirstPositionToTheNearest) {
+    std::mt19937 random(20260416);
+    std::uniform_int_distribution<int> byte(0, 255);
+    auto bumpPicture = std::make_unique<uint8_t[]>(kPageBytes);
+    auto environment = std::make_unique<uint8_t[]>(kPageBytes);
+    for (size_t i = 0; i < kPageBytes; ++i) {
+        bumpPicture[i] = static_cast<uint8_t>(byte(random));
+        environment[i] = static_cast<uint8_t>(byte(random));
+    }
+    auto drawn = std::make_unique<uint8_t[]>(kPageBytes);
+    auto expected = std::make_unique<uint8_t[]>(kPageBytes);
+    for (int round = 0; round < 200; ++round) {
+        const auto vertices =
+            static_cast<int16_t>(std::uniform_int_distribution<int>(3, 60)(random));
+        const auto faces = static_cast<int16_t>(std::uniform_int_distribution<int>(1, 80)(random));
+        fixture::FillRandomMesh(random, vertices, faces, 150);
+        std::uniform_int_distribution<int> angle(0, 1023);
+        AngleX = static_cast<int16_t>(angle(random));
+        AngleY = static_cast<int16_t>(angle(random));
+        AngleZ = static_cast<int16_t>(angle(random));
+        CentreX = static_cast<int16_t>(std::uniform_int_distribution<int>(60, 260)(random));
+        CentreY = static_cast<int16_t>(std::uniform_int_distribution<int>(40, 160)(random));
+        ViewDistance = 900;
+        const bool bumped = round % 2 == 0;
+        if (bumped) {
+            BuildBumpCoords();
+        }
+        TransformMesh(80);
+        const int32_t firstPosition = std::uniform_int_distribution<int32_t>(1, faces)(random);
+
+        for (size_t i = 0; i < kPageBytes; ++i) {
+            drawn[i] = expected[i] = static_cast<uint8_t>(i % 7);
+        }
+        if (bumped) {
+            DrawBumpedMesh(firstPosition, bumpPicture.get(), environment.get(), drawn.get());
+        } else {
+            DrawMirroredMesh(firstPosition, environment.get(), drawn.get());
+        }
+        for (int32_t position = firstPosition; position <= FaceCount; ++position) {
+            const SortedFace face = FaceAtPosition(position);
+            if (FaceWinding(face.x[0], face.y[0], face.x[1], face.y[1], face.x[2], face.y[2]) >=
+                0) {
+                continue;
+            }
+            const auto [a, b, c] = face.vertex;
+            const TexCoord ea = EnvCoordOf(a);
+            const TexCoord eb = EnvCoordOf(b);
+            const TexCoord ec = EnvCoordOf(c);
+            if (bumped) {
+                MapTriangle(face.x[0], face.y[0], face.x[1], face.y[1], face.x[2], face.y[2],
+                            BumpCoords[a].u, BumpCoords[a].v, BumpCoords[b].u, BumpCoords[b].v,
+                            BumpCoords[c].u, BumpCoords[c].v, bumpPicture.get(), expected.get());
+                DisplaceTriangle(face.x[0], face.y[0], face.x[1], face.y[1], face.x[2], face.y[2],
+                                 ea.u, ea.v, eb.u, eb.v, ec.u, ec.v, environment.get(),
+                                 expected.get());
+            } else {
+                MapTriangle(face.x[0], face.y[0], face.x[1], face.y[1], face.x[2], face.y[2], ea.u,
+                            ea.v, eb.u, eb.v, ec.u, ec.v, environment.get(), expected.get());
+            }
+        }
+        ASSERT_TRUE(std::equal(drawn.get(), drawn.get() + kPageBytes, expected.get()))
+            << "round " << round << (bumped ? ", bumped" : ", mirrored") << ", from position "
+            << firstPosition << " of " << FaceCount;
+    }
 }
 
 } // namespace
