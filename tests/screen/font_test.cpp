@@ -71,7 +71,7 @@ TEST_F(Font, DrawTextReturnsTheAdvanceWidth) {
 
 TEST_F(Font, CharactersWithoutAGlyphDrawNothingAndTakeAnEmptyCell) {
     const std::vector<uint8_t> before = VideoWindowCopy();
-    EXPECT_EQ(DrawText(40, 40, " 09.,!"), 66);
+    EXPECT_EQ(DrawText(40, 40, " 09.,!@["), 88); // "@" and "[" border the letters
     // Codes above "Z" have no columns; they must not read past the column table.
     EXPECT_EQ(DrawText(40, 40, "az~\x80\xff"), 55);
     EXPECT_EQ(VideoWindowCopy(), before);
@@ -81,6 +81,14 @@ TEST_F(Font, GlyphLeavesThePictureVisibleWhereItsPixelsAreZero) {
     for (const char letter : std::string_view("AIMWZ")) {
         const std::vector<uint8_t> expected = ExpectedAfterGlyph(100, 50, letter);
         DrawGlyph(100, 50, letter);
+        EXPECT_EQ(VideoWindowCopy(), expected) << letter;
+    }
+}
+
+TEST_F(Font, DrawTextDrawsTheFirstAndTheLastLetter) {
+    for (const char letter : std::string_view("AZ")) {
+        const std::vector<uint8_t> expected = ExpectedAfterGlyph(100, 50, letter);
+        EXPECT_EQ(DrawText(100, 50, std::string_view(&letter, 1)), 11) << letter;
         EXPECT_EQ(VideoWindowCopy(), expected) << letter;
     }
 }
