@@ -58,6 +58,15 @@ struct TickRing {
 
 // The kit of the running show.
 Kit kit;
+// Told of every call that changes the kit.
+SoundCallWatcher callWatcher = nullptr;
+
+void Tell(SoundCall call) {
+    if (callWatcher != nullptr) {
+        callWatcher(call);
+    }
+}
+
 // The records published by the device thread.
 TickRing& Ring() {
     static TickRing ring;
@@ -187,6 +196,14 @@ int64_t NextPublishedTickStart() {
     return -1;
 }
 
+void StopPlaying() {
+    if (kit.playing) {
+        PauseSoundDevice();
+        kit.player->Stop();
+        kit.playing = false;
+    }
+}
+
 } // namespace
 
 void AddAudioSink(AudioSink sink) {
@@ -237,10 +254,12 @@ void SoundWaitNextTick() {
 }
 
 void SoundSetDefaults() {
+    Tell(SoundCall::SetDefaults);
     kit.settings = SoundSettings{};
 }
 
 bool SoundConfigScreen() {
+    Tell(SoundCall::ConfigScreen);
     // Headless runs have no device to choose; without a terminal nobody could choose.
     if (CurrentClockSource() == ClockSource::Virtual || isatty(STDIN_FILENO) == 0 ||
         isatty(STDOUT_FILENO) == 0) {
@@ -250,6 +269,7 @@ bool SoundConfigScreen() {
 }
 
 void SoundInit() {
+    Tell(SoundCall::Init);
     kit.initialised = true;
     kit.device = kSilentDevice;
     if (CurrentClockSource() != ClockSource::Virtual && kit.settings.device != kSilentDevice &&
@@ -266,6 +286,7 @@ const SoundSettings& SoundCurrentSettings() {
 }
 
 ModuleHandle SoundLoadModule(const char* fileName) {
+    Tell(SoundCall::LoadModule);
     if (!kit.player) {
         kit.player = std::make_unique<TickPlayer>();
     }
@@ -277,6 +298,7 @@ ModuleHandle SoundLoadModule(const char* fileName) {
 }
 
 void SoundPlayModule(ModuleHandle module, int /*effectChannels*/) {
+    Tell(SoundCall::PlayModule);
     if (module == 0 || !kit.player) {
         return;
     }
@@ -308,19 +330,18 @@ void SoundPlayModule(ModuleHandle module, int /*effectChannels*/) {
 }
 
 void SoundStopModule(ModuleHandle /*module*/) {
-    if (kit.playing) {
-        PauseSoundDevice();
-        kit.player->Stop();
-        kit.playing = false;
-    }
+    Tell(SoundCall::StopModule);
+    StopPlaying();
 }
 
 void SoundFreeModule(ModuleHandle /*module*/) {
+    Tell(SoundCall::FreeModule);
     kit.player.reset();
 }
 
 void SoundClose() {
-    SoundStopModule(1);
+    Tell(SoundCall::Close);
+    StopPlaying();
     CloseSoundDevice();
     kit.initialised = false;
 }
@@ -355,7 +376,12 @@ void ScaleSamples(const int16_t* __restrict in, int16_t* __restrict out, size_t 
     }
 }
 
+void SetSoundCallWatcher(SoundCallWatcher watcher) {
+    callWatcher = watcher;
+}
+
 void SetDeviceVolume(int /*device*/, uint8_t volume) {
+    Tell(SoundCall::SetDeviceVolume);
     kit.deviceVolume = std::min<uint8_t>(volume, 64);
 }
 uint8_t DeviceVolume() {

@@ -44,6 +44,23 @@ uint8_t DeviceVolume();
 // 64: the same as the float product the volume ramp uses. The buffers must not overlap.
 void ScaleSamples(const int16_t* __restrict in, int16_t* __restrict out, size_t count,
                   int16_t volume);
+// The operations above that change what the kit does, as a watcher sees them called.
+enum class SoundCall {
+    SetDefaults,
+    ConfigScreen,
+    Init,
+    LoadModule,
+    PlayModule,
+    StopModule,
+    FreeModule,
+    Close,
+    SetDeviceVolume,
+};
+// Each of those operations tells the watcher first (null: nobody watches), so that the
+// order of the intro's calls can be checked.
+using SoundCallWatcher = void (*)(SoundCall call);
+void SetSoundCallWatcher(SoundCallWatcher watcher);
+
 // The record of the tick playing at the current music time, refreshed by each call.
 const PlayerInfo* GetPlayerInfo();
 // The record the last GetPlayerInfo call handed out (for the window's overlay).
