@@ -6,7 +6,7 @@
 #include <cmath>
 #include <memory>
 
-#include "intro/startup_tables.h"
+#include "maths/startup_tables.h"
 #include "mesh/face_order.h"
 #include "mesh/mesh_buffers.h"
 #include "mesh/mesh_drawing.h"

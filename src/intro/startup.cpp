@@ -7,7 +7,7 @@
 #include "intro/closing_line.h"
 #include "intro/music.h"
 #include "intro/report.h"
-#include "intro/startup_tables.h"
+#include "maths/startup_tables.h"
 #include "mesh/mesh_buffers.h"
 #include "picture/gif_decoder.h"
 #include "platform/console.h"
@@ -89,7 +89,10 @@ void RunScenes() {
 }
 
 void ShutDown() {
-    ReleaseMeshBuffers();
+    ReleaseMeshBuffers(); // in this order:
+    for (const char* block : {"FaceOrder", "ViewVertices", "MeshFaces", "MeshVertices"}) {
+        ReportRelease(block);
+    }
     ReleaseWorkPages();
     ReleaseSinCosTables();
     ReportRelease("SinTable");

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "intro/startup_tables.h"
-#include "intro/wrap.h"
+#include "maths/startup_tables.h"
+#include "maths/wrap.h"
 #include "mesh/mesh_buffers.h"
 
 std::array<TexCoord, 1401> EnvCoords{};

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <utility>
 
-#include "intro/wrap.h"
+#include "maths/wrap.h"
 #include "mesh/env_map.h"
 #include "mesh/vertex_transform.h"
 

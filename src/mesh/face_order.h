@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "intro/wrap.h"
+#include "maths/wrap.h"
 #include "mesh/mesh_buffers.h"
 
 // Rotates, projects and translates the mesh into ViewVertices (and ScreenX, ScreenY,

@@ -3,8 +3,6 @@
 
 #include <memory>
 
-#include "intro/report.h"
-
 int16_t VertexCount = 0;
 int16_t FaceCount = 0;
 MeshVertex* MeshVertices = nullptr;
@@ -34,14 +32,10 @@ void AllocateMeshBuffers() {
 void ReleaseMeshBuffers() {
     faceOrderBlock.reset();
     FaceOrder = nullptr;
-    ReportRelease("FaceOrder");
     viewVertexBlock.reset();
     ViewVertices = nullptr;
-    ReportRelease("ViewVertices");
     meshFaceBlock.reset();
     MeshFaces = nullptr;
-    ReportRelease("MeshFaces");
     meshVertexBlock.reset();
     MeshVertices = nullptr;
-    ReportRelease("MeshVertices");
 }

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "intro/wrap.h"
+#include "maths/wrap.h"
 #include "mesh/env_map.h"
 #include "mesh/face_order.h"
 #include "mesh/mesh_buffers.h"

@@ -5,8 +5,8 @@
 
 #include <emmintrin.h>
 
-#include "intro/startup_tables.h"
-#include "intro/wrap.h"
+#include "maths/startup_tables.h"
+#include "maths/wrap.h"
 
 int16_t AngleX = 0;
 int16_t AngleY = 0;

@@ -4,7 +4,7 @@
 // flies out through the top during song position 10, and the scene ends at position 11.
 #include "intro/music.h"
 #include "intro/report.h"
-#include "intro/wrap.h"
+#include "maths/wrap.h"
 #include "mesh/face_order.h"
 #include "mesh/mesh_drawing.h"
 #include "mesh/mesh_reader.h"

@@ -3,7 +3,7 @@
 // a fade of the picture and the music together, 64 steps four frames apart.
 #include "intro/music.h"
 #include "intro/report.h"
-#include "intro/wrap.h"
+#include "maths/wrap.h"
 #include "platform/sound_kit.h"
 #include "platform/video.h"
 #include "scenes/scenes.h"

@@ -6,7 +6,7 @@
 
 #include "intro/music.h"
 #include "intro/report.h"
-#include "intro/wrap.h"
+#include "maths/wrap.h"
 #include "picture/gif_decoder.h"
 #include "platform/video.h"
 #include "scenes/scenes.h"

@@ -4,7 +4,7 @@
 // the scene ends when position 14 begins.
 #include "intro/music.h"
 #include "intro/report.h"
-#include "intro/wrap.h"
+#include "maths/wrap.h"
 #include "mesh/face_order.h"
 #include "mesh/mesh_drawing.h"
 #include "mesh/mesh_reader.h"

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "intro/wrap.h"
+#include "maths/wrap.h"
 #include "platform/video.h"
 
 uint8_t* FontImage = nullptr;

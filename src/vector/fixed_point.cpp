@@ -2,7 +2,7 @@
 // before it is added; sums wrap modulo 2^32 and screen results modulo 2^16.
 #include "vector/fixed_point.h"
 
-#include "intro/wrap.h"
+#include "maths/wrap.h"
 #include "vector/fixed_point_tables.h"
 
 namespace {

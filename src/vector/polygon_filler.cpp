@@ -19,7 +19,7 @@
 #define FILLER_AVX2 0
 #endif
 
-#include "intro/wrap.h"
+#include "maths/wrap.h"
 #include "screen/pages.h"
 
 uint16_t DestRowWidth = 320;

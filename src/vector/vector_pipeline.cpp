@@ -1,7 +1,7 @@
 // The object pipeline: transform, project, depth, sort, paint.
 #include "vector/vector_pipeline.h"
 
-#include "intro/wrap.h"
+#include "maths/wrap.h"
 #include "platform/video.h"
 #include "screen/pages.h"
 #include "vector/polygon_filler.h"

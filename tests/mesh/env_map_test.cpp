@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <random>
 
-#include "intro/startup_tables.h"
-#include "intro/wrap.h"
+#include "maths/startup_tables.h"
+#include "maths/wrap.h"
 #include "mesh/env_map.h"
 #include "mesh/mesh_buffers.h"
 

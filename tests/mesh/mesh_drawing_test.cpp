@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "intro/startup_tables.h"
+#include "maths/startup_tables.h"
 #include "mesh/env_map.h"
 #include "mesh/face_order.h"
 #include "mesh/mesh_buffers.h"

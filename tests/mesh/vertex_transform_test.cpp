@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "intro/startup_tables.h"
+#include "maths/startup_tables.h"
 #include "mesh/vertex_transform.h"
 
 namespace {

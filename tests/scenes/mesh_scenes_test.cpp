@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "intro/music.h"
-#include "intro/startup_tables.h"
+#include "maths/startup_tables.h"
 #include "mesh/face_order.h"
 #include "mesh/mesh_buffers.h"
 #include "mesh/mesh_drawing.h"

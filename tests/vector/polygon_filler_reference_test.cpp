@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "intro/wrap.h"
+#include "maths/wrap.h"
 #include "screen/pages.h"
 #include "vector/polygon_filler.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "content_rules.h"
-#include "intro/startup_tables.h"
+#include "maths/startup_tables.h"
 #include "mesh/face_order.h"
 #include "mesh/mesh_reader.h"
 #include "mesh/vertex_transform.h"

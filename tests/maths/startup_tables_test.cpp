@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "intro/startup_tables.h"
+#include "maths/startup_tables.h"
 
 namespace {
 // The arcsine in whole degrees for i = 0..127, as the cut series gives it.

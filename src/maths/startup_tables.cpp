@@ -1,7 +1,7 @@
 // The tables built once at start-up so that no frame ever evaluates a trigonometric
 // function: the arcsine tables around the screen centre, cut from a 21-term series, and
 // the sine and cosine tables of 1024 steps a turn, scaled by 256.
-#include "intro/startup_tables.h"
+#include "maths/startup_tables.h"
 
 #include <cmath>
 #include <memory>
