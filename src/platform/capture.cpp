@@ -88,14 +88,12 @@ bool IsVideoPath(const std::string& path) {
     return ext == ".mp4" || ext == ".MP4";
 }
 
-std::string WithSlash(std::string folder) {
+// The folder's name ending in '/': "./" for the current folder.
+std::string WithSlash(const std::string& folder) {
     if (folder.empty()) {
-        folder = ".";
+        return "./";
     }
-    if (folder.back() != '/') {
-        folder += '/';
-    }
-    return folder;
+    return folder.back() == '/' ? folder : folder + '/';
 }
 
 // Makes the folder if needed and checks that files can be written there.
