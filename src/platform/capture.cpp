@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -38,6 +39,10 @@ constexpr int kVideoHeight = 960;
 constexpr int kShotWidth = 1600; // F12's large screenshot: 5 x 6 pixels per pixel
 constexpr int kShotHeight = 1200;
 constexpr size_t kWavHeaderBytes = 44;
+// Progress on a terminal is written over four times a second; a log gets a line for
+// every ten seconds of music.
+constexpr auto kTerminalProgressEvery = std::chrono::milliseconds(250);
+constexpr uint32_t kLogProgressRetraces = 700;
 
 struct CaptureState {
     bool active = false;
@@ -67,10 +72,11 @@ struct CaptureState {
     int rate = 44100;
     bool audioFailed = false;
     std::string audioError;
-    // The progress line.
+    // The progress line: the first frame shows it at once.
+    bool progressOnTerminal = false;
     std::chrono::steady_clock::time_point started{};
     std::chrono::steady_clock::time_point lastProgress{};
-    bool progressOpen = false; // the progress line is on the terminal without its line break
+    std::array<char, PATH_MAX + 256> progressText{}; // room for the longest path
     std::array<uint8_t, kFrameRgbBytes> rgb{};
 };
 
@@ -308,22 +314,23 @@ std::array<uint8_t, kWavHeaderBytes> WavHeader(int64_t frames, int channels, int
 void ShowProgress(uint32_t retrace, bool last) {
     CaptureState& c = Capture();
     const auto now = std::chrono::steady_clock::now();
-    if (!last && now - c.lastProgress < std::chrono::milliseconds(250)) {
+    const bool due = c.progressOnTerminal ? now - c.lastProgress >= kTerminalProgressEvery
+                                          : retrace > 0 && retrace % kLogProgressRetraces == 0;
+    if (!last && !due) {
         return;
     }
     c.lastProgress = now;
     const double elapsed = std::chrono::duration<double>(now - c.started).count();
     const double music = retrace / 70.0;
     const int minutes = static_cast<int>(music / 60);
-    std::fprintf(stderr,
-                 "\rrecording %s: %d:%04.1f of music (retrace %u), %.1f s, %.1fx real time ",
-                 c.recordPath.c_str(), minutes, music - minutes * 60, retrace, elapsed,
-                 elapsed > 0 ? music / elapsed : 0.0);
-    c.progressOpen = !last;
+    std::snprintf(c.progressText.data(), c.progressText.size(),
+                  "recording %s: %d:%04.1f of music (retrace %u), %.1f s, %.1fx real time",
+                  c.recordPath.c_str(), minutes, music - minutes * 60, retrace, elapsed,
+                  elapsed > 0 ? music / elapsed : 0.0);
+    ProgressLine(c.progressText.data());
     if (last) {
-        std::fputc('\n', stderr);
+        EndProgressLine();
     }
-    std::fflush(stderr);
 }
 
 // One frame of the run: as PNG files and to the encoder, as the options ask.
@@ -538,7 +545,8 @@ void StartCapture(const PlatformOptions& options) {
     if (!c.active) {
         return;
     }
-    c.started = c.lastProgress = std::chrono::steady_clock::now();
+    c.started = std::chrono::steady_clock::now();
+    c.progressOnTerminal = ProgressOnTerminal();
     AddFrameSink(FrameSinkForCapture);
     if (c.recording) {
         if (c.toVideo) {
@@ -607,15 +615,6 @@ int FinishCapture(int exitCode) {
                      frames, c.shots[c.nextShot]);
     }
     return exitCode;
-}
-
-void EndProgressLine() {
-    CaptureState& c = Capture();
-    if (c.progressOpen) {
-        std::fputc('\n', stderr);
-        std::fflush(stderr);
-        c.progressOpen = false;
-    }
 }
 
 void SaveWindowScreenshot() {

@@ -17,9 +17,6 @@ void StartCapture(const PlatformOptions& options);
 // 1 if the capture itself failed.
 int FinishCapture(int exitCode);
 
-// Ends the progress line, so that a message printed next starts on a line of its own.
-void EndProgressLine();
-
 // The frames written as PNG files are named after their retrace: frame_000123.png.
 std::string FrameFileName(uint32_t retrace);
 

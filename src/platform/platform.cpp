@@ -21,7 +21,6 @@ PlatformOptions& Options() {
 
 // Before a fatal message: the sound stops and the screen returns to text mode.
 void FatalCleanup() {
-    EndProgressLine();
     SoundClose();
     SetVideoMode(kTextMode);
 }

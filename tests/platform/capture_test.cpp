@@ -18,13 +18,16 @@
 #include <unistd.h>
 #include <vector>
 
+#include "intro/closing_line.h"
 #include "platform/capture.h"
 #include "platform/platform.h"
 #include "platform/program_end.h"
 #include "platform/sound_device.h"
 #include "platform/sound_kit.h"
 #include "platform/video.h"
+#include "support/run_program.h"
 #include "support/scene_run.h"
+#include "support/show_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -327,5 +330,51 @@ TEST(Capture, FailuresSayOneLineAndExitNonZero) {
             EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << c.name;
         }
     }
+
+// The retrace a progress line reports, from "... of music (retrace 700), ..."; -1 if the
+// line is not a progress line.
+int64_t ProgressRetrace(const std::string& line) {
+    const size_t at = line.find("(retrace ");
+    if (line.rfind("recording ", 0) != 0 || at == std::string::npos) {
+        return -1;
+    }
+    return std::stoll(line.substr(at + 9));
+}
+
+// Into a log (standard error not a terminal) the progress comes as plain lines, one for
+// every ten seconds of music and one at the end, with no carriage returns between.
+TEST(Capture, ProgressIntoALogIsALineForEveryTenSecondsOfMusic) {
+    const fixture::ShowFolder folder;
+    const fixture::ProgramRun run = fixture::RunProgram(
+        INTRO_EXE, {"--record", "frames/", "--press-esc-at", "1410"}, folder.Path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(fixture::Lines(run.out).back(), kClosingLine);
+    EXPECT_EQ(run.err.find('\r'), std::string::npos) << run.err;
+    std::vector<int64_t> reported;
+    for (const std::string& line : fixture::Lines(run.err)) {
+        EXPECT_NE(ProgressRetrace(line), -1) << line;
+        reported.push_back(ProgressRetrace(line));
+    }
+    EXPECT_EQ(reported, (std::vector<int64_t>{700, 1400, 1410})) << run.err;
+}
+
+// On a terminal the progress is one line written over; the closing line must not be
+// written onto its end, and neither must the last progress line.
+TEST(Capture, ProgressOnATerminalIsEndedBeforeTheClosingLine) {
+    const fixture::ShowFolder folder;
+    const fixture::ProgramRun run = fixture::RunProgramInTerminal(
+        INTRO_EXE, {"--record", "frames/", "--press-esc-at", "35"}, folder.Path());
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    const size_t closing = run.out.find(kClosingLine);
+    ASSERT_NE(closing, std::string::npos) << run.out;
+    const size_t progress = run.out.find("recording ");
+    ASSERT_LT(progress, closing) << "the first frame shows the progress: " << run.out;
+    EXPECT_EQ(run.out.substr(closing - 2, 2), "\r\n") << run.out;
+    const std::string after = run.out.substr(closing + kClosingLine.size());
+    ASSERT_EQ(after.substr(0, 2), "\r\n") << run.out;
+    // The last progress line stands on a line of its own, and the output ends with it.
+    EXPECT_EQ(ProgressRetrace(after.substr(after.find_first_not_of("\r\n"))), 35) << after;
+    EXPECT_TRUE(after.ends_with("\r\n")) << after;
+}
     std::ofstream(plainFile).flush();
 }

@@ -1,11 +1,14 @@
 // Child processes for the whole-program tests: fork, redirect, exec, wait.
 #include "support/run_program.h"
 
+#include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <pty.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -79,6 +82,47 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     run.err = ReadWhole(errPath);
     ::unlink(outPath.c_str());
     ::unlink(errPath.c_str());
+    return run;
+}
+
+ProgramRun RunProgramInTerminal(const std::string& program, const std::vector<std::string>& args,
+                                const std::string& workDir) {
+    std::vector<std::string> argvStrings = {program};
+    argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : argvStrings) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    int terminal = -1;
+    const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        if (::chdir(workDir.c_str()) == 0) {
+            ::execv(program.c_str(), argv.data());
+        }
+        ::_exit(127);
+    }
+    ProgramRun run;
+    if (child < 0) {
+        return run;
+    }
+    // The terminal reads EIO once the program and its children have closed it.
+    std::array<char, 4096> buffer{};
+    for (;;) {
+        const ssize_t got = ::read(terminal, buffer.data(), buffer.size());
+        if (got > 0) {
+            run.out.append(buffer.data(), static_cast<size_t>(got));
+        } else if (got < 0 && errno == EINTR) {
+            continue;
+        } else {
+            break;
+        }
+    }
+    ::close(terminal);
+    int status = 0;
+    if (::waitpid(child, &status, 0) == child && WIFEXITED(status)) {
+        run.exitCode = WEXITSTATUS(status);
+    }
     return run;
 }
 

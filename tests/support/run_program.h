@@ -20,6 +20,12 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
                       const std::string& workDir,
                       const std::vector<std::pair<std::string, std::string>>& env = {});
 
+// Runs program with the arguments in the folder workDir on a terminal of its own (a
+// pseudo-terminal is its standard input, output and error); out holds what the terminal
+// got, both streams as they came, line ends as "\r\n".
+ProgramRun RunProgramInTerminal(const std::string& program, const std::vector<std::string>& args,
+                                const std::string& workDir);
+
 // The text split into lines (without their line breaks).
 std::vector<std::string> Lines(const std::string& text);
 
