@@ -1,14 +1,14 @@
 // The program entry: reads where the show should go, brings the platform up, runs the
 // start-up, the seven scenes and the shut-down, and writes the report.
-#include <CLI/CLI.hpp>
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "intro/command_line.h"
 #include "intro/report.h"
 #include "intro/startup.h"
 #include "platform/console.h"
@@ -28,78 +28,87 @@ int RunShow(const PlatformOptions& options) {
     }
 }
 
-// "70,140,210" into retrace numbers; false if any is not a number.
-bool ParseRetraces(const std::string& list, std::vector<uint32_t>& retraces) {
-    size_t start = 0;
-    while (start <= list.size()) {
-        const size_t end = std::min(list.find(',', start), list.size());
-        const std::string item = list.substr(start, end - start);
-        if (item.empty() || item.find_first_not_of("0123456789") != std::string::npos ||
-            item.size() > 9) {
-            return false;
-        }
-        retraces.push_back(static_cast<uint32_t>(std::stoul(item)));
-        start = end + 1;
-    }
-    return !retraces.empty();
+// What the command line asks for besides the platform's options.
+struct CommandLine {
+    PlatformOptions options;
+    std::string reportPath;
+    std::string dataDir;
+    std::vector<std::string> screenshotArgs; // N[,M...] and DIR/
+};
+
+// The intro's options. Each value goes through a check of command_line.h, so that a
+// mistake with it is told in plain words and ends with the usage exit code.
+void AddOptions(CLI::App& app, CommandLine& line) {
+    PlatformOptions& options = line.options;
+    app.add_flag("--headless", options.headless,
+                 "no window and no sound device: the virtual clock, as fast as possible");
+    app.add_option("--press-esc-at", options.pressEscAt, "headless: hold Esc from retrace N on")
+        ->type_name("N")
+        ->check(Retrace());
+    app.add_option("--report", line.reportPath, "write a JSON timeline of the run to this file")
+        ->type_name("FILE")
+        ->check(PathName("a file name"));
+    app.add_option("--data", line.dataDir, "folder with the data files (default: current folder)")
+        ->type_name("DIR")
+        ->check(PathName("a folder"));
+    app.add_flag("--fullscreen", options.fullscreen, "start in fullscreen");
+    app.add_option("--scale", options.scale, "window size: K from 1 to 16 times 320 x 240")
+        ->type_name("K")
+        ->check(WholeNumber(1, 16));
+    app.add_flag("--integer-scale", options.integerScale,
+                 "scale the picture by whole steps only (default: sharp smooth scaling)");
+    app.add_option("--record", options.recordPath,
+                   "headless: every frame and the sound to OUT.mp4 (through ffmpeg) or to a "
+                   "folder DIR/ (PNG frames and audio.wav)")
+        ->type_name("OUT.mp4|DIR/")
+        ->check(PathName("a video OUT.mp4 or a folder DIR/"));
+    app.add_option("--frame-hashes", options.frameHashesPath,
+                   "headless: the hash of every frame and of the sound to this file, a list "
+                   "that runs are compared by")
+        ->type_name("FILE")
+        ->check(PathName("a file name"));
+    app.add_option("--screenshot-at", line.screenshotArgs,
+                   "headless: PNG files of the frames at these retraces, e.g. 70,140 shots/")
+        ->expected(2)
+        ->type_name("N[,M...] DIR/")
+        ->check(RetraceList().application_index(0))
+        ->check(PathName("a folder").application_index(1));
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"A self-running greetings intro: seven scenes in step with one S3M song."};
-    PlatformOptions options;
-    std::string reportPath;
-    std::string dataDir;
-    app.add_flag("--headless", options.headless,
-                 "no window and no sound device: the virtual clock, as fast as possible");
-    app.add_option("--press-esc-at", options.pressEscAt, "headless: hold Esc from this retrace on")
-        ->check(CLI::NonNegativeNumber);
-    app.add_option("--report", reportPath, "write a JSON timeline of the run to this file");
-    app.add_option("--data", dataDir, "folder with the data files (default: current folder)");
-    app.add_flag("--fullscreen", options.fullscreen, "start in fullscreen");
-    app.add_option("--scale", options.scale, "window size as a multiple of 320 x 240")
-        ->check(CLI::Range(1, 16));
-    app.add_flag("--integer-scale", options.integerScale,
-                 "scale the picture by whole steps only (default: sharp smooth scaling)");
-    app.add_option("--record", options.recordPath,
-                   "headless: every frame and the sound to OUT.mp4 (through ffmpeg) or to a "
-                   "folder DIR/ (PNG frames and audio.wav)");
-    app.add_option("--frame-hashes", options.frameHashesPath,
-                   "headless: the hash of every frame and of the sound to this file, a list "
-                   "that runs are compared by");
-    std::vector<std::string> screenshotArgs;
-    app.add_option("--screenshot-at", screenshotArgs,
-                   "headless: PNG files of the frames at these retraces, e.g. 70,140 shots/")
-        ->expected(2)
-        ->type_name("N[,M...] DIR/");
-    CLI11_PARSE(app, argc, argv);
-
-    if (!screenshotArgs.empty() && !ParseRetraces(screenshotArgs[0], options.screenshotAt)) {
-        std::fprintf(stderr, "intro: --screenshot-at wants retraces such as 70,140 and a folder\n");
-        return 1;
+    CLI::App app{"A self-running greetings intro: seven scenes in step with one S3M song.",
+                 "intro"};
+    CommandLine line;
+    AddOptions(app, line);
+    if (const std::optional<int> exitCode = ParseCommandLine(app, argc, argv)) {
+        return *exitCode;
     }
-    if (!screenshotArgs.empty()) {
-        options.screenshotDir = screenshotArgs[1];
+    PlatformOptions& options = line.options;
+    if (!line.screenshotArgs.empty()) {
+        // Both values passed their checks while parsing.
+        ParseRetraceList(line.screenshotArgs[0], options.screenshotAt);
+        options.screenshotDir = line.screenshotArgs[1];
     }
     if (char* here = getcwd(nullptr, 0); here != nullptr) {
         options.startFolder = here;
         std::free(here);
     }
     // Files the user names are found from where the program started, not in --data.
-    for (std::string* path :
-         {&reportPath, &options.recordPath, &options.screenshotDir, &options.frameHashesPath}) {
+    for (std::string* path : {&line.reportPath, &options.recordPath, &options.screenshotDir,
+                              &options.frameHashesPath}) {
         if (!path->empty()) {
             *path = std::filesystem::absolute(*path).string();
         }
     }
-    if (!dataDir.empty() && chdir(dataDir.c_str()) != 0) {
-        std::fprintf(stderr, "intro: cannot change to the data folder %s\n", dataDir.c_str());
+    if (!line.dataDir.empty() && chdir(line.dataDir.c_str()) != 0) {
+        std::fprintf(stderr, "intro: cannot change to the data folder %s\n", line.dataDir.c_str());
         return 1;
     }
     const int exitCode = RunShow(options);
-    if (!reportPath.empty() && !WriteReport(reportPath, exitCode)) {
-        std::fprintf(stderr, "intro: cannot write the report to %s\n", reportPath.c_str());
+    if (!line.reportPath.empty() && !WriteReport(line.reportPath, exitCode)) {
+        std::fprintf(stderr, "intro: cannot write the report to %s\n", line.reportPath.c_str());
     }
     return exitCode;
 }

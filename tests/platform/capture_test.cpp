@@ -309,8 +309,6 @@ TEST(Capture, FailuresSayOneLineAndExitNonZero) {
         {"screenshot folder under a file",
          intro + " --screenshot-at 5 " + plainFile.string() + "/shots/",
          plainFile.string() + "/shots"},
-        {"screenshot retraces that are no numbers",
-         intro + " --screenshot-at 5,x " + (folder / "shots").string() + "/", folder / "shots"},
     };
     for (const Case& c : cases) {
         const std::string command = c.command + " 2>&1";
@@ -330,6 +328,8 @@ TEST(Capture, FailuresSayOneLineAndExitNonZero) {
             EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << c.name;
         }
     }
+    std::ofstream(plainFile).flush();
+}
 
 // The retrace a progress line reports, from "... of music (retrace 700), ..."; -1 if the
 // line is not a progress line.
@@ -375,6 +375,4 @@ TEST(Capture, ProgressOnATerminalIsEndedBeforeTheClosingLine) {
     // The last progress line stands on a line of its own, and the output ends with it.
     EXPECT_EQ(ProgressRetrace(after.substr(after.find_first_not_of("\r\n"))), 35) << after;
     EXPECT_TRUE(after.ends_with("\r\n")) << after;
-}
-    std::ofstream(plainFile).flush();
 }

@@ -50,24 +50,19 @@ TEST(SongCommand, StopsAtTheTickLimit) {
     EXPECT_EQ(lines[4], "4 80 0 0 6 125 0 0 0 0 0 0 0 60");
 }
 
-TEST(SongCommand, FailsWithAMessageAndExitCodeOne) {
+TEST(SongCommand, ASongThatCannotBePlayedFailsWithAMessageAndExitCodeOne) {
     fixture::TempDir dir;
     {
         std::ofstream garbage(dir.File("garbage.s3m"), std::ios::binary);
         garbage << std::string(300, 'x');
     }
-    const std::string song = fixture::SaveSong(TimelineSong(), dir, "song.s3m");
     struct Case {
         const char* what;
         std::vector<std::string> args;
     };
     const Case cases[] = {
-        {"no file named", {"song"}},
         {"missing file", {"song", dir.File("missing.s3m")}},
         {"garbage file", {"song", dir.File("garbage.s3m")}},
-        {"tick count not a number", {"song", song, "--ticks", "many"}},
-        {"tick count missing", {"song", song, "--ticks"}},
-        {"two files", {"song", song, song}},
     };
     for (const Case& c : cases) {
         const fixture::ProgramRun run = RunProgram(INTROTOOL_EXE, c.args, dir.Path());

@@ -6,12 +6,8 @@
 #include "commands.h"
 #include "content_rules.h"
 
-int CheckCommand(Arguments args) {
-    if (args.size() != 1) {
-        std::fprintf(stderr, "usage: introtool check DIR\n");
-        return 2;
-    }
-    const std::vector<Verdict> verdicts = CheckDataFolder(std::string(args[0]));
+int CheckCommand(const std::string& folder) {
+    const std::vector<Verdict> verdicts = CheckDataFolder(folder);
     bool allPassed = true;
     for (const Verdict& verdict : verdicts) {
         std::string line = verdict.file + ": " + (verdict.Passed() ? "ok" : "FAILED");

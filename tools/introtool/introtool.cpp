@@ -1,46 +1,56 @@
-// introtool: the data inspector. Dispatches to one command per data kind.
-#include <cstdio>
-#include <string_view>
-#include <vector>
+// introtool: the data inspector, one command per data kind. The command line is read
+// here for every command, so that each has its --help and a mistake on it is one plain
+// line and exit code 2; the commands' own exit codes say what they found in the data.
+#include <cstdint>
+#include <optional>
+#include <string>
 
 #include "commands.h"
-
-namespace {
-
-struct Command {
-    std::string_view name;
-    int (*run)(Arguments);
-    std::string_view usage;
-};
-
-constexpr Command kCommands[] = {
-    {"check", CheckCommand, "check DIR          all nine data files against their rules"},
-    {"picture", PictureCommand, "picture IN OUT.png decode a picture with the intro's decoder"},
-    {"mesh", MeshCommand, "mesh FILE          counts, extents and limits of a mesh"},
-    {"object", ObjectCommand, "object FILE        counts and limits of a text object"},
-    {"song", SongCommand, "song FILE          per-tick timeline: position, row, bars"},
-};
-
-int Usage() {
-    std::fprintf(stderr, "usage: introtool COMMAND ARGS...\n");
-    for (const Command& command : kCommands) {
-        std::fprintf(stderr, "  %.*s\n", static_cast<int>(command.usage.size()),
-                     command.usage.data());
-    }
-    return 2;
-}
-
-} // namespace
+#include "intro/command_line.h"
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        return Usage();
+    CLI::App app{"Inspects the intro's data files with the intro's own loaders.", "introtool"};
+    app.require_subcommand(1);
+    std::string file;
+    std::string output;
+    int64_t tickLimit = -1;
+
+    CLI::App* check =
+        app.add_subcommand("check", "all nine data files of a folder against their rules");
+    check->add_option("DIR", file, "the folder with the data files")->required();
+
+    CLI::App* picture = app.add_subcommand(
+        "picture", "decode a picture with the intro's decoder into an indexed PNG");
+    picture->add_option("IN", file, "the picture (a name without a dot gets \".gif\")")->required();
+    picture->add_option("OUT.png", output, "the PNG file to write")->required();
+
+    CLI::App* mesh = app.add_subcommand("mesh", "counts, extents and limits of a mesh file");
+    mesh->add_option("FILE", file, "the mesh file")->required();
+
+    CLI::App* object = app.add_subcommand("object", "counts and limits of a text object file");
+    object->add_option("FILE", file, "the text object file")->required();
+
+    CLI::App* song = app.add_subcommand(
+        "song", "per-tick timeline of a song: position, row, speed, tempo and the bars");
+    song->add_option("FILE", file, "the S3M song")->required();
+    song->add_option("--ticks", tickLimit, "stop after N ticks (default: at the loop back)")
+        ->type_name("N")
+        ->check(WholeNumber(0, UINT32_MAX, "a count of ticks"));
+
+    if (const std::optional<int> exitCode = ParseCommandLine(app, argc, argv)) {
+        return *exitCode;
     }
-    const std::vector<std::string_view> args(argv + 2, argv + argc);
-    for (const Command& command : kCommands) {
-        if (command.name == argv[1]) {
-            return command.run(args);
-        }
+    if (check->parsed()) {
+        return CheckCommand(file);
     }
-    return Usage();
+    if (picture->parsed()) {
+        return PictureCommand(file, output);
+    }
+    if (mesh->parsed()) {
+        return MeshCommand(file);
+    }
+    if (object->parsed()) {
+        return ObjectCommand(file);
+    }
+    return SongCommand(file, tickLimit);
 }

@@ -36,12 +36,7 @@ void PrintBumpReach(std::span<const uint8_t> bytes) {
 
 } // namespace
 
-int MeshCommand(Arguments args) {
-    if (args.size() != 1) {
-        std::fprintf(stderr, "usage: introtool mesh FILE\n");
-        return 2;
-    }
-    const std::string path(args[0]);
+int MeshCommand(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         std::fprintf(stderr, "introtool: cannot open %s\n", path.c_str());

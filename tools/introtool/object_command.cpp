@@ -43,12 +43,7 @@ void PrintObject() {
 
 } // namespace
 
-int ObjectCommand(Arguments args) {
-    if (args.size() != 1) {
-        std::fprintf(stderr, "usage: introtool object FILE\n");
-        return 2;
-    }
-    const std::string path(args[0]);
+int ObjectCommand(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         std::fprintf(stderr, "introtool: cannot open %s\n", path.c_str());

@@ -74,14 +74,7 @@ bool WritePng(const std::string& path, const uint8_t* pixels, uint32_t height,
 
 } // namespace
 
-int PictureCommand(Arguments args) {
-    if (args.size() != 2) {
-        std::fprintf(stderr, "usage: introtool picture IN OUT.png\n"
-                             "  (IN without a dot is opened with \".gif\" appended)\n");
-        return 2;
-    }
-    const std::string in(args[0]);
-    const std::string out(args[1]);
+int PictureCommand(const std::string& in, const std::string& out) {
     std::vector<uint8_t> block(kPageBytes, 0);
     uint8_t* page = block.data();
     const PictureResult result = ReadPicture(in.c_str(), page);

@@ -3,7 +3,6 @@
 //   tick time_ms position row speed tempo bar0 bar1 ... barN-1
 // time_ms is the tick's start at 44,100 Hz in whole milliseconds (rounded down); the
 // bars are what the information call reports, after global volume scaling.
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -22,32 +21,9 @@ int Fail(const std::string& message) {
     return 1;
 }
 
-bool ParseCount(std::string_view text, int64_t& count) {
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
-    return error == std::errc{} && end == text.data() + text.size() && count >= 0;
-}
-
 } // namespace
 
-int SongCommand(Arguments args) {
-    std::string path;
-    int64_t tickLimit = -1;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--ticks") {
-            if (i + 1 >= args.size() || !ParseCount(args[i + 1], tickLimit)) {
-                return Fail("--ticks needs a count of ticks (0 or more)");
-            }
-            ++i;
-        } else if (path.empty() && !args[i].starts_with("--")) {
-            path = args[i];
-        } else {
-            return Fail("usage: introtool song FILE [--ticks N]");
-        }
-    }
-    if (path.empty()) {
-        return Fail("usage: introtool song FILE [--ticks N]");
-    }
-
+int SongCommand(const std::string& path, int64_t tickLimit) {
     TickPlayer player;
     std::string error;
     if (!player.Load(path.c_str(), error) || !player.Start(kRate, true, error)) {
