@@ -19,7 +19,10 @@ deps:
 $(BUILD)/build.ninja:
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DINTRO_WERROR=ON
 
+# A build folder configured before the option existed is turned over to it as well.
 configure: deps $(BUILD)/build.ninja
+	@grep -q '^INTRO_WERROR:BOOL=ON' $(BUILD)/CMakeCache.txt || \
+	    cmake -S . -B $(BUILD) -DINTRO_WERROR=ON
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)

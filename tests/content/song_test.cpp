@@ -39,7 +39,7 @@ TEST(SongFile, SongToolMakesTheShippedSongByteForByte) {
         std::filesystem::temp_directory_path() / ("song_test_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     const std::filesystem::path made = folder / "vurider.s3m";
-    const std::string command = "'" + tool.string() + "' '" + made.string() + "'";
+    const std::string command = "'" + tool.native() + "' '" + made.native() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const std::vector<char> shipped = ReadBytes(SongPath());
     const std::vector<char> fresh = ReadBytes(made);

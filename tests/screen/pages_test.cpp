@@ -59,7 +59,8 @@ std::string WrongBytes(const AreaCase& c, const uint8_t* source, const uint8_t* 
         const bool moved = i < kPictureBytes && row >= c.moved.top && row <= c.moved.bottom &&
                            column >= c.moved.left && column <= c.moved.right;
         if (after[i] != (moved ? source[i] : before[i])) {
-            wrong += " " + std::to_string(i);
+            wrong += ' ';
+            wrong += std::to_string(i);
             if (wrong.size() > 60) {
                 break;
             }

@@ -279,9 +279,10 @@ struct Polygon {
 std::string Describe(const Polygon& polygon) {
     std::string text;
     for (size_t i = 0; i < polygon.points.size(); ++i) {
-        text += "(" + std::to_string(polygon.points[i].x) + "," +
-                std::to_string(polygon.points[i].y) + " tex " + std::to_string(polygon.tex[i].u) +
-                "," + std::to_string(polygon.tex[i].v) + ") ";
+        text += '(';
+        text += std::to_string(polygon.points[i].x) + "," + std::to_string(polygon.points[i].y) +
+                " tex " + std::to_string(polygon.tex[i].u) + "," +
+                std::to_string(polygon.tex[i].v) + ") ";
     }
     return text;
 }

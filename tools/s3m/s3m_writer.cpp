@@ -11,8 +11,6 @@ namespace s3m {
 
 namespace {
 
-constexpr size_t kHeaderSize = 0x60;
-constexpr size_t kInstrumentHeaderSize = 0x50;
 constexpr size_t kMaxFileSize = size_t{0xFFFF} * 16; // a 16-bit parapointer's reach
 constexpr uint8_t kChannelUnused = 0xFF;
 constexpr uint8_t kDefaultPanFromTable = 252;
