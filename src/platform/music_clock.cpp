@@ -3,10 +3,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 #include "platform/console.h"
 #include "platform/frame_sink.h"
+#include "platform/sleep.h"
 #include "platform/sound_device.h"
 #include "platform/video.h"
 
@@ -87,8 +87,7 @@ void SleepUntil(int64_t time) {
         }
         const int64_t units = time - real;
         const int64_t micros = units * 1000000 / (70 * int64_t{musicClock.rate});
-        std::this_thread::sleep_for(
-            std::chrono::microseconds(std::clamp<int64_t>(micros, 50, 2000)));
+        SleepMicroseconds(std::clamp<int64_t>(micros, 50, 2000));
     }
 }
 
