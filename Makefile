@@ -6,8 +6,13 @@ FUZZ_SECONDS ?= 60
 FUZZ_LONG_SECONDS ?= 600
 SHELL        := /bin/bash
 
-.PHONY: all deps configure build run headless test test-unit test-sanitize fuzz fuzz-build fuzz-run \
-        bench golden clean
+WEB_BUILD    ?= build-web
+WEB_PORT     ?= 8070
+# emcc's JavaScript optimiser needs Debian's node modules (acorn) on its path.
+EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
+
+.PHONY: all deps configure build run headless test test-unit test-sanitize test-web fuzz fuzz-build \
+        fuzz-run bench golden web web-serve clean
 
 all: build
 
@@ -36,8 +41,9 @@ headless: build
 	$(BUILD)/intro --headless --data assets
 
 # Every test: the unit and whole-show tests, again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then a short run of every fuzz target on its corpus.
-test: test-unit test-sanitize fuzz-run
+# UndefinedBehaviorSanitizer, a short run of every fuzz target on its corpus, and the
+# browser build in headless Chromium against the desktop build.
+test: test-unit test-sanitize fuzz-run test-web
 
 test-unit: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -75,6 +81,25 @@ fuzz-run: fuzz-build
 	    rm -rf $$scratch $$scratch.log; \
 	done
 
+# The show as a static site in $(WEB_BUILD)/site/: the page, intro.js, intro.wasm and the
+# nine data files. libxmp for the browser is built once into $(WEB_BUILD)/libxmp/.
+$(WEB_BUILD)/build.ninja:
+	tools/web/build-libxmp.sh $(WEB_BUILD)/libxmp
+	$(EMSCRIPTEN_ENV) emcmake cmake -S web -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	    -DLIBXMP_WASM=$(abspath $(WEB_BUILD))/libxmp
+
+web: deps $(WEB_BUILD)/build.ninja
+	tools/web/build-libxmp.sh $(WEB_BUILD)/libxmp
+	$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# Serves the site on this machine only: open http://127.0.0.1:$(WEB_PORT)/
+web-serve: web
+	@echo "The show: http://127.0.0.1:$(WEB_PORT)/  (Ctrl+C stops the server)"
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)/site
+
+test-web: build web
+	python3 tests/web/browser_test.py --intro $(BUILD)/intro --site $(WEB_BUILD)/site --assets assets
+
 bench: build
 	$(BUILD)/benchmarks
 
@@ -104,4 +129,4 @@ assets: configure
 	$(BUILD)/make_song assets/vurider.s3m
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-fuzz
+	rm -rf $(BUILD) build-sanitize build-fuzz $(WEB_BUILD)

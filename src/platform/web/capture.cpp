@@ -1,0 +1,135 @@
+// Where a browser run's frames go besides the picture: the frames at chosen retraces go to
+// the page as 320 x 200 true-colour pictures (it makes the PNG files and shows them), and
+// the time each retrace's frame took is noted, so that the page can say which frame was
+// the heaviest. Recording every frame to a video or a folder needs the desktop build.
+#include "platform/capture.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <emscripten.h>
+#include <vector>
+
+#include "platform/frame_sink.h"
+#include "platform/music_clock.h"
+#include "platform/program_end.h"
+
+namespace {
+
+struct CaptureState {
+    bool active = false;
+    std::vector<uint32_t> shots; // retraces whose frames go to the page, sorted
+    size_t nextShot = 0;
+    uint32_t nextRetrace = 0; // the first retrace whose frame has not come yet
+    // Frame times: from one retrace's frame to the next.
+    double lastFrameAt = -1.0;
+    double heaviestMs = 0.0;
+    uint32_t heaviestRetrace = 0;
+    double firstFrameAt = 0.0;
+    std::array<uint32_t, kScreenWidth * kScreenHeight> rgba{};
+};
+
+// The capture of the running show.
+CaptureState capture;
+
+// clang-format off
+EM_JS(void, ShotToPage, (uint32_t retrace, const uint32_t* rgba), {
+    Module.onShot(retrace, HEAPU8.slice(rgba, rgba + 320 * 200 * 4));
+});
+EM_JS(void, FrameTimesToPage, (uint32_t frames, double totalMs, double heaviestMs,
+                               uint32_t heaviestRetrace), {
+    if (Module.onFrameTimes) {
+        Module.onFrameTimes({frames: frames, totalMs: totalMs, heaviestMs: heaviestMs,
+                             heaviestRetrace: heaviestRetrace});
+    }
+});
+// clang-format on
+
+void TakeShot(uint32_t retrace, const uint8_t* pixels, const ColourTableBytes& colours) {
+    std::array<uint32_t, 256> wide{};
+    for (size_t i = 0; i < wide.size(); ++i) {
+        uint32_t rgba = 0xFF000000U;
+        for (size_t c = 0; c < 3; ++c) {
+            const uint32_t v = colours[i * 3 + c] & 0x3FU;
+            rgba |= ((v << 2) | (v >> 4)) << (8 * c);
+        }
+        wide[i] = rgba;
+    }
+    for (size_t i = 0; i < kScreenBytes; ++i) {
+        capture.rgba[i] = wide[pixels[i]];
+    }
+    ShotToPage(retrace, capture.rgba.data());
+}
+
+// Every retrace gets exactly one frame, as in the desktop capture.
+void TakeFramesUpTo(uint32_t retrace, const uint8_t* pixels, const ColourTableBytes& colours) {
+    CaptureState& c = capture;
+    while (c.nextRetrace <= retrace) {
+        if (c.nextShot < c.shots.size() && c.shots[c.nextShot] == c.nextRetrace) {
+            ++c.nextShot;
+            TakeShot(c.nextRetrace, pixels, colours);
+        }
+        ++c.nextRetrace;
+    }
+}
+
+void FrameSinkForPage(uint32_t retrace, const uint8_t* pixels, const ColourTableBytes& colours) {
+    CaptureState& c = capture;
+    const double now = emscripten_get_now();
+    if (c.lastFrameAt < 0.0) {
+        c.firstFrameAt = now;
+    } else if (now - c.lastFrameAt > c.heaviestMs) {
+        c.heaviestMs = now - c.lastFrameAt;
+        c.heaviestRetrace = retrace;
+    }
+    c.lastFrameAt = now;
+    TakeFramesUpTo(retrace, pixels, colours);
+}
+
+} // namespace
+
+std::string FrameFileName(uint32_t retrace) {
+    std::array<char, 32> name{};
+    std::snprintf(name.data(), name.size(), "frame_%06u.png", retrace);
+    return name.data();
+}
+
+void StartCapture(const PlatformOptions& options) {
+    capture = CaptureState{};
+    if (!options.recordPath.empty()) {
+        FatalExit("intro: recording every frame needs the desktop build; in a browser, "
+                  "--screenshot-at takes single frames",
+                  1);
+    }
+    capture.shots = options.screenshotAt;
+    std::sort(capture.shots.begin(), capture.shots.end());
+    capture.shots.erase(std::unique(capture.shots.begin(), capture.shots.end()),
+                        capture.shots.end());
+    // Headless runs note their frame times; a run with the picture shows them instead.
+    capture.active = options.headless || !capture.shots.empty();
+    if (capture.active) {
+        SetFrameSink(FrameSinkForPage);
+    }
+}
+
+int FinishCapture(int exitCode) {
+    CaptureState& c = capture;
+    if (!c.active) {
+        return exitCode;
+    }
+    c.active = false;
+    SetFrameSink(nullptr);
+    const uint32_t frames = ClockRetraceCount();
+    if (exitCode == 0 && frames > c.nextRetrace) {
+        TakeFramesUpTo(frames - 1, VideoMemory(), ColourTable());
+    }
+    FrameTimesToPage(c.nextRetrace, c.lastFrameAt - c.firstFrameAt, c.heaviestMs,
+                     c.heaviestRetrace);
+    if (exitCode == 0 && c.nextShot < c.shots.size()) {
+        std::fprintf(stderr, "intro: the show ended at retrace %u, before the screenshot at %u\n",
+                     frames, c.shots[c.nextShot]);
+    }
+    return exitCode;
+}
+
+void EndProgressLine() {}

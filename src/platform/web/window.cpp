@@ -1,0 +1,97 @@
+// The picture in a browser page: the 320 x 200 screen through the colour table into the
+// page's canvas (screen.js shows it at 4:3, blown up by whole steps and then smoothed, as
+// the window does), and the page's keys as the bytes a PC keyboard sends. Fullscreen is
+// the page's own (a button, double-click, F11 or Alt+Enter), so no key of it reaches the
+// show; F1 shows the sync overlay.
+#include <array>
+#include <emscripten.h>
+
+#include "platform/overlay.h"
+#include "platform/web/page_overlay.h"
+#include "platform/window.h"
+
+namespace {
+
+// What the page's key queue hands over besides keyboard bytes.
+constexpr int kToggleOverlay = 256;
+
+struct PageWindow {
+    bool open = false;
+    std::array<uint32_t, kScreenWidth * kScreenHeight> pixels{}; // RGBA bytes, as canvases take
+    std::array<uint32_t, 256> colours{};
+};
+
+// The picture of the running show.
+PageWindow page;
+
+// clang-format off
+EM_JS(int, PageHasScreen, (), { return WebScreen.available() ? 1 : 0; });
+EM_JS(void, ShowPageScreen, (int shown), { WebScreen.show(shown !== 0); });
+EM_JS(void, PutPagePicture, (const uint32_t* rgba, uint32_t retrace), {
+    WebScreen.put(rgba, retrace);
+});
+EM_JS(int, NextPageKey, (), { return WebScreen.nextKey(); });
+// clang-format on
+
+} // namespace
+
+bool WindowAvailable(std::string& why) {
+    if (PageHasScreen() != 0) {
+        return true;
+    }
+    why = "the page has no canvas for the picture";
+    return false;
+}
+
+void OpenWindow(const PlatformOptions& /*options*/) {
+    if (page.open) {
+        return;
+    }
+    page.pixels.fill(0xFF000000U);
+    ShowPageScreen(1);
+    page.open = true;
+}
+
+void CloseWindow() {
+    if (page.open) {
+        ShowPageScreen(0);
+        page.open = false;
+    }
+}
+
+bool WindowOpen() {
+    return page.open;
+}
+
+void PresentWindow(const uint8_t* pixels, const ColourTableBytes& colours) {
+    if (!page.open) {
+        return;
+    }
+    // The colour table's 6-bit intensities stretched to 8 bits; bytes R, G, B, A in
+    // memory order.
+    for (size_t i = 0; i < page.colours.size(); ++i) {
+        uint32_t rgba = 0xFF000000U;
+        for (size_t c = 0; c < 3; ++c) {
+            const uint32_t v = colours[i * 3 + c] & 0x3FU;
+            rgba |= ((v << 2) | (v >> 4)) << (8 * c);
+        }
+        page.colours[i] = rgba;
+    }
+    for (size_t i = 0; i < page.pixels.size(); ++i) {
+        page.pixels[i] = page.colours[pixels[i]];
+    }
+    PutPagePicture(page.pixels.data(), RetraceCount());
+    OverlayNoteRetrace();
+    DrawPageOverlay();
+}
+
+void PumpWindowEvents(uint8_t& keyboardByte) {
+    keyboardByte = 0;
+    for (int key = NextPageKey(); key >= 0; key = NextPageKey()) {
+        if (key == kToggleOverlay) {
+            ToggleOverlay();
+        } else {
+            keyboardByte = static_cast<uint8_t>(key);
+        }
+    }
+}

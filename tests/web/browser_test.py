@@ -1,0 +1,392 @@
+#!/usr/bin/env python3
+"""The browser build in Debian's Chromium, headless, against the desktop build.
+
+The site is served on 127.0.0.1 and each page runs in a fresh headless Chromium driven
+through its DevTools pipe (no WebDriver needed). Checks:
+  frames    the frames at a table of retraces (first and middle retrace of every scene,
+            one inside a WaitForRow, the last) equal the desktop build's screenshots pixel
+            for pixel, and the report's scenes and events equal the desktop report's;
+  failures  a site with a damaged data file shows the desktop build's message and exit code;
+  sync      the real-time page, started with the autoplay flag, presents its retraces in
+            step with its audio clock.
+
+Usage: browser_test.py --intro build/intro --site build-web/site --assets assets
+"""
+import argparse
+import base64
+import functools
+import html
+import http.server
+import json
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import zlib
+
+# ---------------------------------------------------------------------------------------
+# The site on 127.0.0.1
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
+                          **{".wasm": "application/wasm", ".js": "text/javascript"})
+
+    def log_message(self, *args):
+        pass
+
+
+class Site:
+    """Serves a folder on a free port of 127.0.0.1 while in a with block."""
+
+    def __init__(self, folder):
+        handler = functools.partial(QuietHandler, directory=folder)
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.url = "http://127.0.0.1:%d/" % self.server.server_address[1]
+
+    def __enter__(self):
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        return self
+
+    def __exit__(self, *args):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+# ---------------------------------------------------------------------------------------
+# Headless Chromium through the DevTools pipe (file descriptors 3 and 4 of the browser)
+
+
+class Chromium:
+    def __init__(self, binary, url):
+        self.profile = tempfile.mkdtemp(prefix="intro-chromium-")
+        to_browser, self.commands = os.pipe()
+        self.replies, from_browser = os.pipe()
+
+        def give_pipes():
+            reading, writing = os.dup(to_browser), os.dup(from_browser)
+            os.dup2(reading, 3)
+            os.dup2(writing, 4)
+
+        self.process = subprocess.Popen(
+            [binary, "--headless", "--no-sandbox", "--disable-gpu", "--mute-audio",
+             "--autoplay-policy=no-user-gesture-required", "--no-first-run",
+             "--remote-debugging-pipe", "--user-data-dir=" + self.profile, url],
+            pass_fds=(3, 4), preexec_fn=give_pipes,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(to_browser)
+        os.close(from_browser)
+        self.pending = b""
+        self.next_id = 0
+        page = None
+        deadline = time.time() + 30
+        while page is None and time.time() < deadline:
+            targets = self.call("Target.getTargets")["targetInfos"]
+            page = next((t for t in targets
+                         if t["type"] == "page" and t["url"].startswith("http://127.0.0.1")),
+                        None)
+            time.sleep(0.05)
+        if page is None:
+            raise RuntimeError("Chromium opened no page for " + url)
+        self.session = self.call("Target.attachToTarget",
+                                 {"targetId": page["targetId"], "flatten": True})["sessionId"]
+
+    def call(self, method, params=None, session=None):
+        self.next_id += 1
+        message = {"id": self.next_id, "method": method, "params": params or {}}
+        if session:
+            message["sessionId"] = session
+        os.write(self.commands, json.dumps(message).encode() + b"\0")
+        while True:
+            while b"\0" not in self.pending:
+                chunk = os.read(self.replies, 1 << 16)
+                if not chunk:
+                    raise RuntimeError("Chromium closed its DevTools pipe")
+                self.pending += chunk
+            raw, self.pending = self.pending.split(b"\0", 1)
+            reply = json.loads(raw)
+            if reply.get("id") == self.next_id:
+                if "error" in reply:
+                    raise RuntimeError("%s: %s" % (method, reply["error"]))
+                return reply["result"]
+
+    def evaluate(self, expression):
+        result = self.call("Runtime.evaluate", {"expression": expression, "returnByValue": True},
+                           self.session)
+        return result["result"].get("value")
+
+    def wait_until_finished(self, seconds):
+        """Waits for the title "done" or "failed: ..."; returns the title."""
+        deadline = time.time() + seconds
+        title = ""
+        while time.time() < deadline:
+            title = self.evaluate("document.title") or ""
+            if title == "done" or title.startswith("failed"):
+                break
+            time.sleep(0.2)
+        return title
+
+    def close(self):
+        self.process.kill()
+        self.process.wait()
+        os.close(self.commands)
+        os.close(self.replies)
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+
+def load_page(binary, url, seconds):
+    """Opens the page, waits until it finished; returns (title, the page's HTML)."""
+    browser = Chromium(binary, url)
+    try:
+        title = browser.wait_until_finished(seconds)
+        return title, browser.evaluate("document.documentElement.outerHTML")
+    finally:
+        browser.close()
+
+
+def element_text(page, element_id):
+    match = re.search(r'<pre id="%s"[^>]*>(.*?)</pre>' % element_id, page, re.S)
+    return html.unescape(match.group(1)) if match else None
+
+
+# ---------------------------------------------------------------------------------------
+# PNG pictures: 8-bit RGB or RGBA, not interlaced (what libpng and canvases write)
+
+
+def decode_png(data):
+    """Returns (width, height, RGB bytes)."""
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("not a PNG file")
+    at, compressed = 8, b""
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        at += 12 + length
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            if depth != 8 or colour not in (2, 6) or interlace != 0:
+                raise ValueError("not an 8-bit RGB(A) PNG")
+            channels = 3 if colour == 2 else 4
+        elif kind == b"IDAT":
+            compressed += body
+        elif kind == b"IEND":
+            break
+    raw = zlib.decompress(compressed)
+    stride = width * channels
+    previous = bytearray(stride)
+    rgb = bytearray()
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for x in range(stride):
+            left = line[x - channels] if x >= channels else 0
+            up = previous[x]
+            up_left = previous[x - channels] if x >= channels else 0
+            if kind == 1:
+                line[x] = (line[x] + left) & 255
+            elif kind == 2:
+                line[x] = (line[x] + up) & 255
+            elif kind == 3:
+                line[x] = (line[x] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - up_left
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - up_left)
+                line[x] = (line[x] + (left if pa <= pb and pa <= pc else up if pb <= pc
+                                      else up_left)) & 255
+        if channels == 3:
+            rgb += line
+        else:
+            for x in range(0, stride, 4):
+                rgb += line[x:x + 3]
+        previous = line
+    return width, height, bytes(rgb)
+
+
+# ---------------------------------------------------------------------------------------
+# The checks
+
+
+class Checks:
+    def __init__(self, args):
+        self.args = args
+        self.failures = 0
+        self.scratch = tempfile.mkdtemp(prefix="intro-browser-test-")
+
+    def result(self, name, problems):
+        if problems:
+            self.failures += 1
+            print("FAIL %s" % name)
+            for problem in problems[:20]:
+                print("     " + problem)
+        else:
+            print("ok   %s" % name)
+        sys.stdout.flush()
+
+    def native(self, folder, *flags):
+        """Runs the desktop build headless on the folder; returns (exit code, stdout)."""
+        run = subprocess.run([self.args.intro, "--headless", "--data", folder] + list(flags),
+                             capture_output=True, text=True, timeout=300)
+        return run.returncode, run.stdout
+
+    def page(self, site, query, seconds=180):
+        with Site(site) as served:
+            return load_page(self.args.chromium, served.url + "index.html?" + query, seconds)
+
+    def frames_and_report(self):
+        shots = os.path.join(self.scratch, "native-shots")
+        report_path = os.path.join(self.scratch, "native-report.json")
+        # Where the scenes are comes from a first desktop run; then the table of retraces.
+        code, _ = self.native(self.args.assets, "--report", report_path)
+        native_report = json.load(open(report_path))
+        retraces = set()
+        for scene in native_report["scenes"]:
+            start, end = scene["start"]["retrace"], scene["end"]["retrace"]
+            retraces.update({start, (start + end) // 2})
+            if scene["name"] == "flight":
+                # The flight opens by waiting for row 49 (WaitForRow), about a row long.
+                retraces.add(start + 3)
+        retraces.add(native_report["retraces"] - 1)
+        table = ",".join(str(r) for r in sorted(retraces))
+        self.native(self.args.assets, "--screenshot-at", table, shots + "/")
+
+        title, page = self.page(self.args.site, "headless&report&shots=" + table)
+        problems = []
+        if title != "done":
+            problems.append("the page's title is %r" % title)
+        for retrace in sorted(retraces):
+            expected = decode_png(open(os.path.join(shots, "frame_%06d.png" % retrace),
+                                       "rb").read())
+            match = re.search(r'<img id="shot-%d"[^>]*src="data:image/png;base64,([^"]+)"'
+                              % retrace, page)
+            if not match:
+                problems.append("retrace %d: no picture on the page" % retrace)
+                continue
+            got = decode_png(base64.b64decode(match.group(1)))
+            if got[:2] != expected[:2]:
+                problems.append("retrace %d: %dx%d, not %dx%d" % ((retrace,) + got[:2] +
+                                                                  expected[:2]))
+            elif got[2] != expected[2]:
+                differing = sum(1 for i in range(0, len(got[2]), 3)
+                                if got[2][i:i + 3] != expected[2][i:i + 3])
+                problems.append("retrace %d: %d pixels differ" % (retrace, differing))
+        report_text = element_text(page, "report")
+        try:
+            report = json.loads(report_text or "")
+        except ValueError:
+            report = None
+            problems.append("the page wrote no report")
+        if report is not None:
+            for key in ("scenes", "events", "retraces", "exit_code"):
+                if report.get(key) != native_report.get(key):
+                    problems.append("the report's %s differ from the desktop report's" % key)
+        self.result("frames at retraces %s and the report equal the desktop build's" % table,
+                    problems)
+
+    def failures_on_the_page(self):
+        def missing(path):
+            os.remove(path)
+
+        def garbage(path):
+            open(path, "wb").write(bytes((i * 37 + 11) & 255 for i in range(4000)))
+
+        def truncated(path):
+            data = open(path, "rb").read()
+            open(path, "wb").write(data[:len(data) // 3])
+
+        def huge_coordinate(path):
+            data = open(path, "rb").read()
+            first = data.index(b"]\r\n") + 3
+            line_end = data.index(b"\r\n", first)
+            open(path, "wb").write(data[:first] + b"1e30" + data[line_end:])
+
+        # Each loader's failure once: picture, song, mesh file, vector object.
+        cases = [("texture4.dat", missing), ("vurider.s3m", garbage), ("obj1.dat", truncated),
+                 ("obj3.dat", huge_coordinate)]
+        for name, damage in cases:
+            site = os.path.join(self.scratch, "site-" + name)
+            shutil.rmtree(site, ignore_errors=True)
+            shutil.copytree(self.args.site, site)
+            damage(os.path.join(site, name))
+            data = os.path.join(self.scratch, "data-" + name)
+            shutil.rmtree(data, ignore_errors=True)
+            os.makedirs(data)
+            for asset in os.listdir(self.args.assets):
+                if os.path.exists(os.path.join(site, asset)):
+                    shutil.copy(os.path.join(site, asset), data)
+            code, printed = self.native(data)
+            line = printed.strip().splitlines()[-1] if printed.strip() else ""
+            title, page = self.page(site, "headless")
+            problems = []
+            if title != "failed: " + line:
+                problems.append("the title is %r, the desktop build printed %r" % (title, line))
+            console = element_text(page, "console") or ""
+            if line not in console:
+                problems.append("the page's console does not show %r" % line)
+            timing = json.loads(element_text(page, "timing") or "{}")
+            if timing.get("exitCode") != code:
+                problems.append("exit code %s, the desktop build's %d" % (timing.get("exitCode"),
+                                                                        code))
+            self.result("%s %s: the page says %r and ends with %d, as the desktop build"
+                        % (damage.__name__.replace("_", " "), name, line, code), problems)
+
+    def sync(self):
+        seconds = 4
+        title, page = self.page(self.args.site, "autoplay&sync=%d" % seconds, 90)
+        problems = []
+        sync = json.loads(element_text(page, "sync") or "null")
+        if title != "done" or sync is None:
+            self.result("the real-time page keeps its retraces in step with its audio clock",
+                        ["the page's title is %r and it wrote no pairs" % title])
+            return
+        pairs = sync["pairs"]  # [retrace presented, audio clock (s), page clock (ms)]
+        first, last = pairs[0], pairs[-1]
+        audio = last[1] - first[1]
+        wall = (last[2] - first[2]) / 1000
+        if sync["state"] != "running":
+            problems.append("the audio context is %s" % sync["state"])
+        if audio < seconds - 0.5 or not 0.9 < audio / max(wall, 1e-3) < 1.1:
+            problems.append("%.2f s of audio clock in %.2f s of page clock" % (audio, wall))
+        # The first second holds the start-up (the pictures' loading, compiling).
+        late = [(r, a) for r, a, _ in pairs if a >= 1.0 and abs(r - 70 * a) > 4]
+        for retrace, heard in late[:5]:
+            problems.append("retrace %d shown at %.3f s of audio (retrace %.1f)"
+                            % (retrace, heard, 70 * heard))
+        if len(pairs) < 0.8 * 70 * audio:
+            problems.append("only %d pictures in %.2f s" % (len(pairs), audio))
+        self.result("the real-time page shows retrace 70 t at audio time t (%d pictures in "
+                    "%.1f s, at most 4 retraces apart)" % (len(pairs), audio), problems)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--intro", required=True, help="the desktop build's intro")
+    parser.add_argument("--site", required=True, help="the browser build's site folder")
+    parser.add_argument("--assets", required=True, help="the shipped data files")
+    parser.add_argument("--chromium", default="chromium")
+    parser.add_argument("--only", choices=["frames", "failures", "sync"])
+    args = parser.parse_args()
+    args.intro = os.path.abspath(args.intro)
+    args.site = os.path.abspath(args.site)
+    args.assets = os.path.abspath(args.assets)
+    checks = Checks(args)
+    started = time.time()
+    try:
+        if args.only in (None, "frames"):
+            checks.frames_and_report()
+        if args.only in (None, "failures"):
+            checks.failures_on_the_page()
+        if args.only in (None, "sync"):
+            checks.sync()
+    finally:
+        shutil.rmtree(checks.scratch, ignore_errors=True)
+    print("%s in %.0f s" % ("failed" if checks.failures else "passed", time.time() - started))
+    return 1 if checks.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
