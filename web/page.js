@@ -72,9 +72,12 @@
     }
   }
 
+  // A console line: in text mode the page shows the console; during the picture the
+  // line shows under it, as a terminal behind the window would show it.
   function print(line) {
     lastLine = line;
     consoleText.textContent += line + "\n";
+    if (consoleText.hidden) say(line);
   }
 
   // Text mode: the console in place of the picture.
@@ -215,10 +218,20 @@
       }
       results.appendChild(pre);
     }
+    // The run's times: main's, and each retrace's work (the heaviest first).
+    var times = {exitCode: code, mainMs: Math.round(elapsedMs)};
+    if (frameTimes) {
+      var ms = Array.from(frameTimes.frameMs, function (t) { return Math.round(t * 100) / 100; });
+      var order = ms.map(function (t, retrace) { return retrace; });
+      order.sort(function (a, b) { return ms[b] - ms[a]; });
+      times.frames = frameTimes.frames;
+      times.framesMs = Math.round(frameTimes.totalMs);
+      times.heaviest = order.slice(0, 10).map(function (retrace) { return [retrace, ms[retrace]]; });
+      times.frameMs = ms;
+    }
     var timing = document.createElement("pre");
     timing.id = "timing";
-    timing.textContent = JSON.stringify(Object.assign({exitCode: code, mainMs: elapsedMs},
-                                                      frameTimes || {}));
+    timing.textContent = JSON.stringify(times);
     results.appendChild(timing);
     results.hidden = false;
     document.title = code === 0 ? "done" : "failed: " + lastLine;
@@ -283,8 +296,15 @@
       return runMain(args).then(function (code) {
         var elapsed = performance.now() - begun;
         showTextMode(true);
-        if (headless) finishHeadless(code, elapsed);
-        else if (code !== 0 && document.title === "VURIDER") document.title = "failed: " + lastLine;
+        say("");
+        if (headless) {
+          finishHeadless(code, elapsed);
+          return;
+        }
+        if (code !== 0) document.title = "failed: " + lastLine;
+        var again = document.getElementById("again");
+        again.hidden = false;
+        again.onclick = function () { location.reload(); };
       });
     }).catch(function (error) {
       fail("The show stopped: " + (error && error.message ? error.message : error));

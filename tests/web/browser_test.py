@@ -8,15 +8,13 @@ through its DevTools pipe (no WebDriver needed). Checks:
             for pixel, and the report's scenes and events equal the desktop report's;
   failures  a site with a damaged data file shows the desktop build's message and exit code;
   sync      the real-time page, started with the autoplay flag, presents its retraces in
-            step with its audio clock.
+            step with its audio clock: never before their time, and soon after.
 
 Usage: browser_test.py --intro build/intro --site build-web/site --assets assets
 """
 import argparse
 import base64
-import functools
 import html
-import http.server
 import json
 import os
 import re
@@ -25,129 +23,12 @@ import struct
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import zlib
 
-# ---------------------------------------------------------------------------------------
-# The site on 127.0.0.1
-
-
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
-                          **{".wasm": "application/wasm", ".js": "text/javascript"})
-
-    def log_message(self, *args):
-        pass
-
-
-class Site:
-    """Serves a folder on a free port of 127.0.0.1 while in a with block."""
-
-    def __init__(self, folder):
-        handler = functools.partial(QuietHandler, directory=folder)
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-        self.url = "http://127.0.0.1:%d/" % self.server.server_address[1]
-
-    def __enter__(self):
-        threading.Thread(target=self.server.serve_forever, daemon=True).start()
-        return self
-
-    def __exit__(self, *args):
-        self.server.shutdown()
-        self.server.server_close()
-
-
-# ---------------------------------------------------------------------------------------
-# Headless Chromium through the DevTools pipe (file descriptors 3 and 4 of the browser)
-
-
-class Chromium:
-    def __init__(self, binary, url):
-        self.profile = tempfile.mkdtemp(prefix="intro-chromium-")
-        to_browser, self.commands = os.pipe()
-        self.replies, from_browser = os.pipe()
-
-        def give_pipes():
-            reading, writing = os.dup(to_browser), os.dup(from_browser)
-            os.dup2(reading, 3)
-            os.dup2(writing, 4)
-
-        self.process = subprocess.Popen(
-            [binary, "--headless", "--no-sandbox", "--disable-gpu", "--mute-audio",
-             "--autoplay-policy=no-user-gesture-required", "--no-first-run",
-             "--remote-debugging-pipe", "--user-data-dir=" + self.profile, url],
-            pass_fds=(3, 4), preexec_fn=give_pipes,
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(to_browser)
-        os.close(from_browser)
-        self.pending = b""
-        self.next_id = 0
-        page = None
-        deadline = time.time() + 30
-        while page is None and time.time() < deadline:
-            targets = self.call("Target.getTargets")["targetInfos"]
-            page = next((t for t in targets
-                         if t["type"] == "page" and t["url"].startswith("http://127.0.0.1")),
-                        None)
-            time.sleep(0.05)
-        if page is None:
-            raise RuntimeError("Chromium opened no page for " + url)
-        self.session = self.call("Target.attachToTarget",
-                                 {"targetId": page["targetId"], "flatten": True})["sessionId"]
-
-    def call(self, method, params=None, session=None):
-        self.next_id += 1
-        message = {"id": self.next_id, "method": method, "params": params or {}}
-        if session:
-            message["sessionId"] = session
-        os.write(self.commands, json.dumps(message).encode() + b"\0")
-        while True:
-            while b"\0" not in self.pending:
-                chunk = os.read(self.replies, 1 << 16)
-                if not chunk:
-                    raise RuntimeError("Chromium closed its DevTools pipe")
-                self.pending += chunk
-            raw, self.pending = self.pending.split(b"\0", 1)
-            reply = json.loads(raw)
-            if reply.get("id") == self.next_id:
-                if "error" in reply:
-                    raise RuntimeError("%s: %s" % (method, reply["error"]))
-                return reply["result"]
-
-    def evaluate(self, expression):
-        result = self.call("Runtime.evaluate", {"expression": expression, "returnByValue": True},
-                           self.session)
-        return result["result"].get("value")
-
-    def wait_until_finished(self, seconds):
-        """Waits for the title "done" or "failed: ..."; returns the title."""
-        deadline = time.time() + seconds
-        title = ""
-        while time.time() < deadline:
-            title = self.evaluate("document.title") or ""
-            if title == "done" or title.startswith("failed"):
-                break
-            time.sleep(0.2)
-        return title
-
-    def close(self):
-        self.process.kill()
-        self.process.wait()
-        os.close(self.commands)
-        os.close(self.replies)
-        shutil.rmtree(self.profile, ignore_errors=True)
-
-
-def load_page(binary, url, seconds):
-    """Opens the page, waits until it finished; returns (title, the page's HTML)."""
-    browser = Chromium(binary, url)
-    try:
-        title = browser.wait_until_finished(seconds)
-        return title, browser.evaluate("document.documentElement.outerHTML")
-    finally:
-        browser.close()
-
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools",
+                                "web"))
+from chromium import Site, load_page  # noqa: E402
 
 def element_text(page, element_id):
     match = re.search(r'<pre id="%s"[^>]*>(.*?)</pre>' % element_id, page, re.S)
@@ -351,15 +232,24 @@ class Checks:
             problems.append("the audio context is %s" % sync["state"])
         if audio < seconds - 0.5 or not 0.9 < audio / max(wall, 1e-3) < 1.1:
             problems.append("%.2f s of audio clock in %.2f s of page clock" % (audio, wall))
-        # The first second holds the start-up (the pictures' loading, compiling).
-        late = [(r, a) for r, a, _ in pairs if a >= 1.0 and abs(r - 70 * a) > 4]
-        for retrace, heard in late[:5]:
-            problems.append("retrace %d shown at %.3f s of audio (retrace %.1f)"
+        # A retrace is shown once the audio clock reached it, never before (a clock that
+        # ran on its own would show each retrace before its sound), and soon after: a busy
+        # machine may hold a picture back now and then, but not the show.
+        lags = sorted(70 * heard - retrace for retrace, heard, _ in pairs)
+        early = [(r, a) for r, a, _ in pairs if r > 70 * a + 0.5]
+        for retrace, heard in early[:5]:
+            problems.append("retrace %d shown at %.3f s of audio, before its time (%.1f)"
                             % (retrace, heard, 70 * heard))
+        median, high = lags[len(lags) // 2], lags[int(0.95 * (len(lags) - 1))]
+        final = 70 * last[1] - last[0]
+        if median > 2 or high > 4 or final > 4:
+            problems.append("retraces behind the audio clock: %.1f (median), %.1f (95th "
+                            "percentile), %.1f (last)" % (median, high, final))
         if len(pairs) < 0.8 * 70 * audio:
             problems.append("only %d pictures in %.2f s" % (len(pairs), audio))
-        self.result("the real-time page shows retrace 70 t at audio time t (%d pictures in "
-                    "%.1f s, at most 4 retraces apart)" % (len(pairs), audio), problems)
+        self.result("the real-time page shows each retrace after its audio time and soon after "
+                    "(%d pictures in %.1f s; %.1f retraces behind at the median)"
+                    % (len(pairs), audio, median), problems)
 
 
 def main():
