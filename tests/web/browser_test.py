@@ -6,7 +6,8 @@ through its DevTools pipe (no WebDriver needed). Checks:
   frames    the frames at a table of retraces (first and middle retrace of every scene,
             one inside a WaitForRow, the last) equal the desktop build's screenshots pixel
             for pixel, and the report's scenes and events equal the desktop report's;
-  failures  a site with a damaged data file shows the desktop build's message and exit code;
+  failures  a site with a damaged data file shows the desktop build's message and exit code,
+            and a browser without WebAssembly or Web Audio gets one plain sentence;
   sync      the real-time page, started with the autoplay flag, presents its retraces in
             step with its audio clock: never before their time, and soon after.
 
@@ -114,9 +115,10 @@ class Checks:
                              capture_output=True, text=True, timeout=300)
         return run.returncode, run.stdout
 
-    def page(self, site, query, seconds=180):
+    def page(self, site, query, seconds=180, before_load=None):
         with Site(site) as served:
-            return load_page(self.args.chromium, served.url + "index.html?" + query, seconds)
+            return load_page(self.args.chromium, served.url + "index.html?" + query, seconds,
+                             before_load)
 
     def frames_and_report(self):
         shots = os.path.join(self.scratch, "native-shots")
@@ -215,6 +217,20 @@ class Checks:
             self.result("%s %s: the page says %r and ends with %d, as the desktop build"
                         % (damage.__name__.replace("_", " "), name, line, code), problems)
 
+    def missing_features(self):
+        # A browser without them, as the page sees it: the names taken away before it runs.
+        cases = [("WebAssembly", "headless", "delete window.WebAssembly;"),
+                 ("Web Audio", "", "delete window.AudioContext; delete window.webkitAudioContext;")]
+        for feature, query, script in cases:
+            sentence = "This page needs %s, which this browser does not have." % feature
+            title, page = self.page(self.args.site, query, 30, script)
+            problems = []
+            if title != "failed: " + sentence:
+                problems.append("the title is %r" % title)
+            if sentence not in (element_text(page, "console") or ""):
+                problems.append("the page does not say %r" % sentence)
+            self.result("a browser without %s: one plain sentence" % feature, problems)
+
     def sync(self):
         seconds = 4
         title, page = self.page(self.args.site, "autoplay&sync=%d" % seconds, 90)
@@ -270,6 +286,7 @@ def main():
             checks.frames_and_report()
         if args.only in (None, "failures"):
             checks.failures_on_the_page()
+            checks.missing_features()
         if args.only in (None, "sync"):
             checks.sync()
     finally:

@@ -2,7 +2,7 @@
 """Makes docs/web-page.png, the README's picture of the page: the site served on
 127.0.0.1 in headless Chromium, the start panel clicked, and the page as it looks some
 seconds into the show. Needs the built site (make web).
-Usage: tools/docs/web-screenshot.py [--seconds 12] [--size 1280x720]"""
+Usage: tools/docs/web-screenshot.py [--seconds 40] [--size 1280x720]"""
 import argparse
 import os
 import sys
@@ -15,7 +15,7 @@ from chromium import Chromium, Site  # noqa: E402
 parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
 parser.add_argument("--site", default=os.path.join(root, "build-web", "site"))
 parser.add_argument("--out", default=os.path.join(root, "docs", "web-page.png"))
-parser.add_argument("--seconds", type=float, default=12)
+parser.add_argument("--seconds", type=float, default=40)
 parser.add_argument("--size", default="1280x720")
 parser.add_argument("--chromium", default="chromium")
 args = parser.parse_args()

@@ -59,9 +59,11 @@ class Site:
 
 
 class Chromium:
-    """One page in a fresh headless Chromium with a window of the given size."""
+    """One page in a fresh headless Chromium with a viewport of the given size. The page
+    is opened once the browser is under control, so nothing of it runs unobserved;
+    before_load is JavaScript that runs ahead of the page's own scripts."""
 
-    def __init__(self, binary, url, width=1280, height=800):
+    def __init__(self, binary, url, width=1280, height=800, before_load=None):
         self.profile = tempfile.mkdtemp(prefix="intro-chromium-")
         to_browser, self.commands = os.pipe()
         self.replies, from_browser = os.pipe()
@@ -75,7 +77,7 @@ class Chromium:
             [binary, "--headless", "--no-sandbox", "--disable-gpu", "--mute-audio",
              "--autoplay-policy=no-user-gesture-required", "--no-first-run",
              "--window-size=%d,%d" % (width, height), "--hide-scrollbars",
-             "--remote-debugging-pipe", "--user-data-dir=" + self.profile, url],
+             "--remote-debugging-pipe", "--user-data-dir=" + self.profile, "about:blank"],
             pass_fds=(3, 4), preexec_fn=give_pipes,
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(to_browser)
@@ -86,15 +88,21 @@ class Chromium:
         deadline = time.time() + 30
         while page is None and time.time() < deadline:
             targets = self.call("Target.getTargets")["targetInfos"]
-            page = next((t for t in targets
-                         if t["type"] == "page" and t["url"].startswith("http://127.0.0.1")),
-                        None)
+            page = next((t for t in targets if t["type"] == "page"), None)
             time.sleep(0.05)
         if page is None:
-            raise RuntimeError("Chromium opened no page for " + url)
+            raise RuntimeError("Chromium opened no page")
         self.session = self.call("Target.attachToTarget",
                                  {"targetId": page["targetId"], "flatten": True})["sessionId"]
         self.call("Performance.enable", {}, self.session)
+        self.call("Emulation.setDeviceMetricsOverride", {"width": width, "height": height,
+                                                         "deviceScaleFactor": 1,
+                                                         "mobile": False}, self.session)
+        self.call("Page.enable", {}, self.session)
+        if before_load:
+            self.call("Page.addScriptToEvaluateOnNewDocument", {"source": before_load},
+                      self.session)
+        self.call("Page.navigate", {"url": url}, self.session)
 
     def call(self, method, params=None, session=None):
         self.next_id += 1
@@ -141,7 +149,7 @@ class Chromium:
             try:
                 title = self.evaluate("document.title") or ""
             except RuntimeError:
-                title = "" # the page is between two documents
+                title = ""  # the page is between two documents
             if title == "done" or title.startswith("failed"):
                 break
             time.sleep(0.2)
@@ -155,9 +163,9 @@ class Chromium:
         shutil.rmtree(self.profile, ignore_errors=True)
 
 
-def load_page(binary, url, seconds):
+def load_page(binary, url, seconds, before_load=None):
     """Opens the page, waits until it finished; returns (title, the page's HTML)."""
-    browser = Chromium(binary, url)
+    browser = Chromium(binary, url, before_load=before_load)
     try:
         title = browser.wait_until_finished(seconds)
         return title, browser.evaluate("document.documentElement.outerHTML")
