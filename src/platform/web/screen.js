@@ -9,6 +9,7 @@ var WebScreen = {
   source: null, // the 320 x 200 frame
   prescaled: null, // the frame blown up by whole steps
   image: null,
+  drawRequested: false,
   overlayText: null,
   overlayLevels: null,
   toggleOverlay: 256, // what the key queue holds for F1
@@ -84,11 +85,20 @@ var WebScreen = {
     return this.queue.length > 0 ? this.queue.shift() : -1;
   },
 
-  // A new frame: RGBA bytes in the wasm memory.
+  // A new frame: RGBA bytes in the wasm memory. The page shows it at its next display
+  // frame: a display refreshes about 60 times a second, the retrace 70 times, and a frame
+  // that no display frame shows need not be scaled.
   put: function (rgba, retrace) {
     this.image.data.set(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4));
     this.source.getContext("2d").putImageData(this.image, 0, 0);
-    this.draw();
+    if (!this.drawRequested) {
+      this.drawRequested = true;
+      var self = this;
+      requestAnimationFrame(function () {
+        self.drawRequested = false;
+        self.draw();
+      });
+    }
     if (Module.onPicture) Module.onPicture(retrace);
   },
 
