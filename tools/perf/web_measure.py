@@ -7,7 +7,8 @@ thread and of its whole renderer process, from Chromium's own metrics, and the t
 each retrace's work as the page measured it on its clock, to 5 us, since the site is served
 cross-origin isolated here). A busy machine stops a
 process now and then for tens of milliseconds, so a retrace's cost is taken as the least
-over the runs. Then the site's size, raw and as gzip -9 would transfer it.
+over the runs. Then what the real-time page costs while it plays (its CPU time over some
+seconds of the show, with sound), and the site's size, raw and as gzip -9 would transfer it.
 
 Usage: tools/perf/web_measure.py [--runs 5] [--build build] [--site build-web/site]
 """
@@ -54,6 +55,20 @@ def page_run(chromium, site):
     return metrics, pre("timing"), pre("report")
 
 
+def realtime_cost(chromium, site, seconds):
+    """CPU seconds of the page's main thread and renderer over that many seconds of show."""
+    with Site(site) as served:
+        browser = Chromium(chromium, served.url + "index.html?autoplay")
+        try:
+            time.sleep(3)  # loaded and playing
+            before = browser.metrics()
+            time.sleep(seconds)
+            after = browser.metrics()
+        finally:
+            browser.close()
+    return (after["ThreadTime"] - before["ThreadTime"], after["ProcessTime"] - before["ProcessTime"])
+
+
 def scene_at(report, retrace):
     for scene in report["scenes"]:
         if scene["start"]["retrace"] <= retrace < max(scene["end"]["retrace"],
@@ -68,6 +83,8 @@ def main():
     parser.add_argument("--build", default=os.path.join(root, "build"))
     parser.add_argument("--site", default=os.path.join(root, "build-web", "site"))
     parser.add_argument("--chromium", default="chromium")
+    parser.add_argument("--realtime", type=float, default=20,
+                        help="seconds of the real-time page to measure (0: none)")
     args = parser.parse_args()
     intro = os.path.join(args.build, "intro")
     assets = os.path.join(root, "assets")
@@ -117,6 +134,12 @@ def main():
           % (statistics.median(row[1] for row in rows) / native,
              statistics.median(row[2] for row in rows) / native))
 
+    if args.realtime > 0:
+        thread, process = realtime_cost(args.chromium, args.site, args.realtime)
+        print("real-time page, %.0f s of show from its third second: main thread %.0f %%, "
+              "renderer %.0f %% of a core" % (args.realtime, 100 * thread / args.realtime,
+                                             100 * process / args.realtime))
+
     raw = packed = 0
     for name in sorted(os.listdir(args.site)):
         data = open(os.path.join(args.site, name), "rb").read()
@@ -125,6 +148,7 @@ def main():
         packed += size
         print("%-14s %9d bytes, %9d with gzip -9" % (name, len(data), size))
     print("%-14s %9d bytes, %9d with gzip -9 (%.2f MB)" % ("site", raw, packed, packed / 1e6))
+    print("load average during the run: %.1f %.1f %.1f" % os.getloadavg())
 
 
 if __name__ == "__main__":

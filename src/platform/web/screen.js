@@ -85,10 +85,13 @@ var WebScreen = {
     return this.queue.length > 0 ? this.queue.shift() : -1;
   },
 
-  // A new frame: RGBA bytes in the wasm memory. The page shows it at its next display
+  // A retrace's frame: RGBA bytes in the wasm memory. The page shows it at its next display
   // frame: a display refreshes about 60 times a second, the retrace 70 times, and a frame
   // that no display frame shows need not be scaled.
+  // A null frame: the retrace shows the frame before.
   put: function (rgba, retrace) {
+    if (Module.onPicture) Module.onPicture(retrace);
+    if (!rgba) return;
     this.image.data.set(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4));
     this.source.getContext("2d").putImageData(this.image, 0, 0);
     if (!this.drawRequested) {
@@ -99,7 +102,6 @@ var WebScreen = {
         self.draw();
       });
     }
-    if (Module.onPicture) Module.onPicture(retrace);
   },
 
   // Fits the canvases to the box in device pixels and shows the frame there.

@@ -4,6 +4,7 @@
 // the page's own (a button, double-click, F11 or Alt+Enter), so no key of it reaches the
 // show; F1 shows the sync overlay.
 #include <array>
+#include <cstring>
 #include <emscripten.h>
 
 #include "platform/overlay.h"
@@ -19,6 +20,10 @@ struct PageWindow {
     bool open = false;
     std::array<uint32_t, kScreenWidth * kScreenHeight> pixels{}; // RGBA bytes, as canvases take
     std::array<uint32_t, 256> colours{};
+    // What the page shows: a retrace whose picture and colours are the same puts nothing.
+    bool shown = false;
+    std::array<uint8_t, kScreenBytes> shownPixels{};
+    ColourTableBytes shownColours{};
 };
 
 // The picture of the running show.
@@ -27,6 +32,7 @@ PageWindow page;
 // clang-format off
 EM_JS(int, PageHasScreen, (), { return WebScreen.available() ? 1 : 0; });
 EM_JS(void, ShowPageScreen, (int shown), { WebScreen.show(shown !== 0); });
+// A null picture: the retrace shows the picture the page has.
 EM_JS(void, PutPagePicture, (const uint32_t* rgba, uint32_t retrace), {
     WebScreen.put(rgba, retrace);
 });
@@ -48,6 +54,7 @@ void OpenWindow(const PlatformOptions& /*options*/) {
         return;
     }
     page.pixels.fill(0xFF000000U);
+    page.shown = false;
     ShowPageScreen(1);
     page.open = true;
 }
@@ -67,6 +74,16 @@ void PresentWindow(const uint8_t* pixels, const ColourTableBytes& colours) {
     if (!page.open) {
         return;
     }
+    OverlayNoteRetrace();
+    DrawPageOverlay();
+    if (page.shown && page.shownColours == colours &&
+        std::memcmp(page.shownPixels.data(), pixels, kScreenBytes) == 0) {
+        PutPagePicture(nullptr, RetraceCount());
+        return;
+    }
+    page.shown = true;
+    page.shownColours = colours;
+    std::memcpy(page.shownPixels.data(), pixels, kScreenBytes);
     // The colour table's 6-bit intensities stretched to 8 bits; bytes R, G, B, A in
     // memory order.
     for (size_t i = 0; i < page.colours.size(); ++i) {
@@ -81,8 +98,6 @@ void PresentWindow(const uint8_t* pixels, const ColourTableBytes& colours) {
         page.pixels[i] = page.colours[pixels[i]];
     }
     PutPagePicture(page.pixels.data(), RetraceCount());
-    OverlayNoteRetrace();
-    DrawPageOverlay();
 }
 
 void PumpWindowEvents(uint8_t& keyboardByte) {
