@@ -8,8 +8,9 @@ through its DevTools pipe (no WebDriver needed). Checks:
             for pixel, and the report's scenes and events equal the desktop report's;
   failures  a site with a damaged data file shows the desktop build's message and exit code,
             and a browser without WebAssembly or Web Audio gets one plain sentence;
-  sync      the real-time page, started with the autoplay flag, presents its retraces in
-            step with its audio clock: never before their time, and soon after.
+  sync      the page starts at a click and Esc ends the show with the closing line; the
+            real-time page, started with the autoplay flag, presents its retraces in step
+            with its audio clock: never before their time, and soon after.
 
 Usage: browser_test.py --intro build/intro --site build-web/site --assets assets
 """
@@ -29,7 +30,7 @@ import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools",
                                 "web"))
-from chromium import Site, load_page  # noqa: E402
+from chromium import Chromium, Site, load_page  # noqa: E402
 
 def element_text(page, element_id):
     match = re.search(r'<pre id="%s"[^>]*>(.*?)</pre>' % element_id, page, re.S)
@@ -217,6 +218,40 @@ class Checks:
             self.result("%s %s: the page says %r and ends with %d, as the desktop build"
                         % (damage.__name__.replace("_", " "), name, line, code), problems)
 
+    def start_and_end(self):
+        # The desktop build's last line when Esc ends the show.
+        _, printed = self.native(self.args.assets, "--press-esc-at", "70")
+        closing = printed.rstrip("\n").splitlines()[-1]
+        problems = []
+        with Site(self.args.site) as served:
+            browser = Chromium(self.args.chromium, served.url + "index.html")
+            try:
+                deadline = time.time() + 30
+                while not browser.evaluate("!document.getElementById('start').hidden"):
+                    if time.time() > deadline:
+                        raise RuntimeError("the page offered no start panel")
+                    time.sleep(0.1)
+                browser.evaluate("document.getElementById('start-button').click()", gesture=True)
+                time.sleep(2)
+                if browser.evaluate("document.body.classList.contains('text-mode')"):
+                    problems.append("two seconds after the click the page shows no picture")
+                browser.evaluate("window.dispatchEvent(new KeyboardEvent('keydown', "
+                                 "{code: 'Escape'}))")
+                deadline = time.time() + 10
+                while not browser.evaluate("!document.getElementById('again').hidden"):
+                    if time.time() > deadline:
+                        break
+                    time.sleep(0.1)
+                console = browser.evaluate("document.getElementById('console').textContent")
+                shown = browser.evaluate("!document.getElementById('console').hidden")
+            finally:
+                browser.close()
+        if console.rstrip("\n").splitlines()[-1:] != [closing] or not shown:
+            problems.append("after Esc the page shows %r, not the closing line %r"
+                            % (console, closing))
+        self.result("click to start, Esc ends the show with the closing line on the page",
+                    problems)
+
     def missing_features(self):
         # A browser without them, as the page sees it: the names taken away before it runs.
         cases = [("WebAssembly", "headless", "delete window.WebAssembly;"),
@@ -288,6 +323,7 @@ def main():
             checks.failures_on_the_page()
             checks.missing_features()
         if args.only in (None, "sync"):
+            checks.start_and_end()
             checks.sync()
     finally:
         shutil.rmtree(checks.scratch, ignore_errors=True)
