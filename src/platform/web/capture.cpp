@@ -14,6 +14,7 @@
 #include "platform/frame_sink.h"
 #include "platform/music_clock.h"
 #include "platform/program_end.h"
+#include "platform/web/page_picture.h"
 
 namespace {
 
@@ -48,18 +49,7 @@ EM_JS(void, FrameTimesToPage, (uint32_t frames, double totalMs, const float* ms,
 // clang-format on
 
 void TakeShot(uint32_t retrace, const uint8_t* pixels, const ColourTableBytes& colours) {
-    std::array<uint32_t, 256> wide{};
-    for (size_t i = 0; i < wide.size(); ++i) {
-        uint32_t rgba = 0xFF000000U;
-        for (size_t c = 0; c < 3; ++c) {
-            const uint32_t v = colours[i * 3 + c] & 0x3FU;
-            rgba |= ((v << 2) | (v >> 4)) << (8 * c);
-        }
-        wide[i] = rgba;
-    }
-    for (size_t i = 0; i < kScreenBytes; ++i) {
-        capture.rgba[i] = wide[pixels[i]];
-    }
+    FrameToRgba(pixels, colours, capture.rgba.data());
     ShotToPage(retrace, capture.rgba.data());
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/overlay.h"
 #include "platform/web/page_overlay.h"
+#include "platform/web/page_picture.h"
 #include "platform/window.h"
 
 namespace {
@@ -19,7 +20,6 @@ constexpr int kToggleOverlay = 256;
 struct PageWindow {
     bool open = false;
     std::array<uint32_t, kScreenWidth * kScreenHeight> pixels{}; // RGBA bytes, as canvases take
-    std::array<uint32_t, 256> colours{};
     // What the page shows: a retrace whose picture and colours are the same puts nothing.
     bool shown = false;
     std::array<uint8_t, kScreenBytes> shownPixels{};
@@ -84,19 +84,7 @@ void PresentWindow(const uint8_t* pixels, const ColourTableBytes& colours) {
     page.shown = true;
     page.shownColours = colours;
     std::memcpy(page.shownPixels.data(), pixels, kScreenBytes);
-    // The colour table's 6-bit intensities stretched to 8 bits; bytes R, G, B, A in
-    // memory order.
-    for (size_t i = 0; i < page.colours.size(); ++i) {
-        uint32_t rgba = 0xFF000000U;
-        for (size_t c = 0; c < 3; ++c) {
-            const uint32_t v = colours[i * 3 + c] & 0x3FU;
-            rgba |= ((v << 2) | (v >> 4)) << (8 * c);
-        }
-        page.colours[i] = rgba;
-    }
-    for (size_t i = 0; i < page.pixels.size(); ++i) {
-        page.pixels[i] = page.colours[pixels[i]];
-    }
+    FrameToRgba(pixels, colours, page.pixels.data());
     PutPagePicture(page.pixels.data(), RetraceCount());
 }
 
