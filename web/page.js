@@ -34,8 +34,13 @@
     status.textContent = text;
   }
 
-  // One plain sentence when the browser lacks what the show needs.
+  // One plain sentence when the browser lacks what the show needs (or the page was opened
+  // from disk, where a browser lets it read no files).
   function missing() {
+    if (location.protocol === "file:") {
+      return "This page reads its data files over HTTP: serve its folder (make web-serve) " +
+             "and open the address it prints.";
+    }
     if (typeof WebAssembly !== "object" || typeof WebAssembly.instantiate !== "function") {
       return "This page needs WebAssembly, which this browser does not have.";
     }
@@ -65,6 +70,8 @@
   }
 
   function toggleFullscreen() {
+    // The button keeps no focus, so that Space and Enter reach the show, not the button.
+    if (document.activeElement && document.activeElement.blur) document.activeElement.blur();
     if (document.fullscreenElement) {
       document.exitFullscreen();
     } else if (stage.requestFullscreen) {
