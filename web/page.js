@@ -5,13 +5,14 @@
 //   index.html?autoplay             the show without the start panel
 //   index.html?autoplay&sync=S      ... and after S seconds of sound, writes the pairs of
 //                                   retrace and audio clock seen (<pre id="sync">)
-//   index.html?headless&shots=R1,R2&report
+//   index.html?headless&shots=R1,R2&report&hashes
 //                                   the show on the virtual clock, as fast as the browser
 //                                   goes, without sound; writes the frames at those
 //                                   retraces (<img id="shot-R">), the report
-//                                   (<pre id="report">) and the frame times
-//                                   (<pre id="timing">), then sets the title to "done"
-//                                   or "failed: MESSAGE".
+//                                   (<pre id="report">), the hash of every frame and of
+//                                   the audio (<pre id="hashes">, as --frame-hashes
+//                                   writes them) and the frame times (<pre id="timing">),
+//                                   then sets the title to "done" or "failed: MESSAGE".
 "use strict";
 
 (function () {
@@ -215,16 +216,17 @@
       img.src = shot.url;
       results.appendChild(img);
     });
-    if (query.has("report")) {
+    [["report", "/out/report.json"], ["hashes", "/out/frames.txt"]].forEach(function (file) {
+      if (!query.has(file[0])) return;
       var pre = document.createElement("pre");
-      pre.id = "report";
+      pre.id = file[0];
       try {
-        pre.textContent = Module.FS.readFile("/out/report.json", {encoding: "utf8"});
+        pre.textContent = Module.FS.readFile(file[1], {encoding: "utf8"});
       } catch (e) {
         pre.textContent = "";
       }
       results.appendChild(pre);
-    }
+    });
     // The run's times: main's, and each retrace's work (the heaviest first).
     var times = {exitCode: code, mainMs: Math.round(elapsedMs)};
     if (frameTimes) {
@@ -297,6 +299,7 @@
         args.unshift("--headless");
         if (query.get("shots")) args.push("--screenshot-at", query.get("shots"), "/out/shots/");
         if (query.has("report")) args.push("--report", "/out/report.json");
+        if (query.has("hashes")) args.push("--frame-hashes", "/out/frames.txt");
       }
       say("");
       var begun = performance.now();

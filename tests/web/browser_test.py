@@ -5,7 +5,8 @@ The site is served on 127.0.0.1 and each page runs in a fresh headless Chromium 
 through its DevTools pipe (no WebDriver needed). Checks:
   frames    the frames at a table of retraces (first and middle retrace of every scene,
             one inside a WaitForRow, the last) equal the desktop build's screenshots pixel
-            for pixel, and the report's scenes and events equal the desktop report's;
+            for pixel, the report's scenes and events equal the desktop report's, and the
+            hash of every frame and of the audio equals the golden list's;
   failures  a site with a damaged data file shows the desktop build's message and exit code,
             and a browser without WebAssembly or Web Audio gets one plain sentence;
   sync      the page starts at a click and Esc ends the show with the closing line; the
@@ -138,7 +139,7 @@ class Checks:
         table = ",".join(str(r) for r in sorted(retraces))
         self.native(self.args.assets, "--screenshot-at", table, shots + "/")
 
-        title, page = self.page(self.args.site, "headless&report&shots=" + table)
+        title, page = self.page(self.args.site, "headless&report&hashes&shots=" + table)
         problems = []
         if title != "done":
             problems.append("the page's title is %r" % title)
@@ -170,6 +171,31 @@ class Checks:
                     problems.append("the report's %s differ from the desktop report's" % key)
         self.result("frames at retraces %s and the report equal the desktop build's" % table,
                     problems)
+        self.golden(title, element_text(page, "hashes"), report_text)
+
+    def golden(self, title, hashes, report_text):
+        """The page's hash of every frame and of the audio against the golden list."""
+        def entries(text):
+            return [line for line in text.splitlines() if line and not line.startswith("#")]
+        golden = entries(open(self.args.golden).read())
+        listed = entries(hashes or "")
+        problems = []
+        if title != "done" or not listed:
+            problems.append("the page wrote no hashes (its title is %r)" % title)
+        elif listed != golden:
+            # The desktop build's tool says which retraces and seconds differ, and where.
+            page_list = os.path.join(self.scratch, "page-frames.txt")
+            page_report = os.path.join(self.scratch, "page-report.json")
+            open(page_list, "w").write(hashes)
+            open(page_report, "w").write(report_text or "{}")
+            tool = os.path.join(os.path.dirname(self.args.intro), "compare_frame_hashes")
+            described = subprocess.run([tool, self.args.golden, page_list, "--report",
+                                        page_report], capture_output=True, text=True)
+            problems += (described.stdout + described.stderr).strip().splitlines()
+            problems.append("(%d lines differ)" % sum(1 for a, b in zip(golden, listed)
+                                                      if a != b))
+        self.result("every frame and the audio equal the golden list (%s, %d lines)"
+                    % (os.path.relpath(self.args.golden), len(golden)), problems)
 
     def failures_on_the_page(self):
         def missing(path):
@@ -308,12 +334,16 @@ def main():
     parser.add_argument("--intro", required=True, help="the desktop build's intro")
     parser.add_argument("--site", required=True, help="the browser build's site folder")
     parser.add_argument("--assets", required=True, help="the shipped data files")
+    parser.add_argument("--golden", default=os.path.join(
+        os.path.dirname(os.path.abspath(__file__)), "..", "golden", "frames.txt"),
+        help="the list of every frame's and the audio's hash of the shipped show")
     parser.add_argument("--chromium", default="chromium")
     parser.add_argument("--only", choices=["frames", "failures", "sync"])
     args = parser.parse_args()
     args.intro = os.path.abspath(args.intro)
     args.site = os.path.abspath(args.site)
     args.assets = os.path.abspath(args.assets)
+    args.golden = os.path.abspath(args.golden)
     checks = Checks(args)
     started = time.time()
     try:

@@ -102,7 +102,7 @@ void StartCapture(const PlatformOptions& options) {
         capture.frameMs.assign(kFrameTimeRetraces, 0.0F); // a show is about 8,000 retraces
     }
     if (capture.active) {
-        SetFrameSink(FrameSinkForPage);
+        AddFrameSink(FrameSinkForPage);
     }
 }
 
@@ -112,7 +112,7 @@ int FinishCapture(int exitCode) {
         return exitCode;
     }
     c.active = false;
-    SetFrameSink(nullptr);
+    RemoveFrameSink(FrameSinkForPage);
     const uint32_t frames = ClockRetraceCount();
     if (exitCode == 0 && frames > c.nextRetrace) {
         TakeFramesUpTo(frames - 1, VideoMemory(), ColourTable());
