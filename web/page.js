@@ -122,16 +122,29 @@
             rate: Number(startForm.elements.rate.value)}, confirmed);
   }
 
-  // Made in the visitor's gesture, at the mixing rate, so that the browser lets it sound.
+  // The audio context, made in the visitor's gesture so that the browser lets it sound:
+  // at the mixing rate, or at the browser's own if it cannot run at that one (the sound
+  // is then resampled); null if the browser can make none.
+  function makeAudioContext(rate) {
+    var Context = window.AudioContext || window.webkitAudioContext;
+    var options = [{sampleRate: rate, latencyHint: "interactive"}, undefined];
+    for (var i = 0; i < options.length; ++i) {
+      try {
+        var context = new Context(options[i]);
+        context.resume();
+        return context;
+      } catch (e) {}
+    }
+    return null;
+  }
+
   function choose(choice, confirmed) {
     if (choice.sound) {
-      var Context = window.AudioContext || window.webkitAudioContext;
-      try {
-        Module.audioContext = new Context({sampleRate: choice.rate, latencyHint: "interactive"});
-      } catch (e) {
-        Module.audioContext = new Context();
+      Module.audioContext = makeAudioContext(choice.rate);
+      if (!Module.audioContext) {
+        print("The browser gives the page no sound; the show plays without it.");
+        choice.sound = false;
       }
-      Module.audioContext.resume();
     }
     Module.startChoice = {sound: choice.sound, stereo: choice.stereo, rate: choice.rate,
                           confirmed: confirmed};
