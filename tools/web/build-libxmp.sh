@@ -43,7 +43,7 @@ fetch_source() {
         >"$apt/sources.list"
     local options=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=/dev/null"
                    -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache::Archives=$apt/archives"
-                   -o "Debug::NoLocking=1")
+                   -o "Debug::NoLocking=1" -o "APT::Sandbox::User=root")
     echo "build-libxmp: fetching the source of libxmp $version" >&2
     apt-get "${options[@]}" -qq update
     (cd "$dest/source" && apt-get "${options[@]}" -qq source --download-only "libxmp=$version")
