@@ -126,4 +126,3 @@ int FinishCapture(int exitCode) {
     return exitCode;
 }
 
-void EndProgressLine() {}
