@@ -13,16 +13,27 @@
 #include "intro/startup.h"
 #include "platform/console.h"
 #include "platform/platform.h"
+#include "platform/player.h"
 #include "platform/program_end.h"
+#include "scenes/random_words_scene.h"
 
 namespace {
 
 int RunShow(const PlatformOptions& options) {
     try {
         StartPlatform(options);
-        StartUp();
-        RunScenes();
-        ShutDown();
+        for (;;) {
+            try {
+                StartUp();
+                RunScenes();
+                ShutDown();
+            } catch (const ShowRestart&) {
+                // A seek: the show runs again from its start, unseen up to the place sought.
+                ClearReport();
+                ResetRandomSeed();
+                RestartPlayer();
+            }
+        }
     } catch (const ProgramEnd& end) {
         return StopPlatform(end.exitCode);
     }
@@ -34,7 +45,25 @@ struct CommandLine {
     std::string reportPath;
     std::string dataDir;
     std::vector<std::string> screenshotArgs; // N[,M...] and DIR/
+    std::string startAt;
+    std::vector<std::string> presses; // KEY@RETRACE
 };
+
+const std::vector<std::string>& SceneNames() {
+    static const std::vector<std::string> names = {SceneName::kZoom,       SceneName::kBeatWords,
+                                                   SceneName::kFlight,     SceneName::kRandomWords,
+                                                   SceneName::kBumpObject, SceneName::kMirrorObject,
+                                                   SceneName::kClosingPage};
+    return names;
+}
+
+std::string SceneList() {
+    std::string list;
+    for (const std::string& name : SceneNames()) {
+        list += (list.empty() ? "" : ", ") + name;
+    }
+    return list;
+}
 
 // The intro's options. Each value goes through a check of command_line.h, so that a
 // mistake with it is told in plain words and ends with the usage exit code.
@@ -73,6 +102,28 @@ void AddOptions(CLI::App& app, CommandLine& line) {
         ->type_name("N[,M...] DIR/")
         ->check(RetraceList().application_index(0))
         ->check(PathName("a folder").application_index(1));
+    app.add_option("--start-at", line.startAt,
+                   "start the show at a retrace N, a place in the song POSITION:ROW, a time "
+                   "M:SS.s or a scene (" +
+                       SceneList() + "); it runs unseen up to there")
+        ->type_name("WHERE")
+        ->check(Wants("a retrace N, a place P:R, a time M:SS.s or a scene (" + SceneList() + ")",
+                      [](std::string_view text) {
+                          StartPoint point;
+                          std::string why;
+                          return ParseStartPoint(text, SceneNames(), point, why);
+                      }));
+    app.add_option("--press", line.presses,
+                   std::string("press a key when the run's clock reaches a retrace, KEY@RETRACE "
+                               "(repeatable); KEY is ") +
+                       ScriptedKeyNames())
+        ->type_name("KEY@RETRACE")
+        ->check(Wants(std::string("KEY@RETRACE with KEY one of ") + ScriptedKeyNames(),
+                      [](std::string_view text) {
+                          ScriptedPress press;
+                          std::string why;
+                          return ParseScriptedPress(text, press, why);
+                      }));
 }
 
 } // namespace
@@ -86,6 +137,15 @@ int main(int argc, char** argv) {
         return *exitCode;
     }
     PlatformOptions& options = line.options;
+    std::string why;
+    if (!line.startAt.empty()) {
+        ParseStartPoint(line.startAt, SceneNames(), options.startAt, why); // checked above
+    }
+    for (const std::string& text : line.presses) {
+        ScriptedPress press;
+        ParseScriptedPress(text, press, why);
+        options.presses.push_back(press);
+    }
     if (!line.screenshotArgs.empty()) {
         // Both values passed their checks while parsing.
         ParseRetraceList(line.screenshotArgs[0], options.screenshotAt);

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "intro/music.h"
-#include "platform/overlay.h"
+#include "platform/player.h"
 #include "platform/video.h"
 
 namespace {
@@ -30,9 +30,9 @@ struct Event {
     EventKind kind = EventKind::Word;
     const char* scene = nullptr;
     Moment moment;
-    int32_t a = 0; // word: entry; move: move number
-    int32_t b = 0; // word: x; move: finished
-    int32_t c = 0; // word: y
+    int32_t a = 0;              // word: entry; move: move number
+    int32_t b = 0;              // word: x; move: finished
+    int32_t c = 0;              // word: y
     const char* name = nullptr; // milestone name
 };
 
@@ -53,7 +53,9 @@ struct ReportState {
 
 ReportState report;
 
-Moment Now() { return Moment{RetraceCount(), MusicInfo.position, MusicInfo.row}; }
+Moment Now() {
+    return Moment{RetraceCount(), MusicInfo.position, MusicInfo.row};
+}
 
 const char* CurrentScene() {
     return report.sceneCount > 0 ? report.scenes[report.sceneCount - 1].name : "start-up";
@@ -74,7 +76,7 @@ nlohmann::json MomentJson(const Moment& m) {
 } // namespace
 
 void ReportSceneStart(const char* scene) {
-    SetOverlayScene(scene);
+    PlayerSceneStarts(scene);
     if (report.sceneCount < kMaxScenes) {
         report.scenes[report.sceneCount++] = SceneRecord{scene, Now(), Moment{}, false};
     }
@@ -108,16 +110,32 @@ void ReportRelease(const char* block) {
     }
 }
 
-void ClearReport() { report = ReportState{}; }
+void ClearReport() {
+    report = ReportState{};
+}
 
 bool WriteReport(const std::string& path, int exitCode) {
     nlohmann::json out;
     out["retraces"] = RetraceCount();
     out["exit_code"] = exitCode;
     out["video_mode"] = VideoMode(); // 3 once the program is back in text mode
+    // After a seek or a start elsewhere, what the run showed: from where it was shown on.
+    const uint32_t shownFrom = PlayerShownFrom();
+    out["start_retrace"] = shownFrom;
+    out["seeks"] = nlohmann::json::array();
+    for (const PlayerSeek& seek : PlayerSeeks()) {
+        // A seek the show ended before reaching has no place it landed.
+        out["seeks"].push_back(
+            {{"run_retrace", seek.runRetrace},
+             {"from", seek.from},
+             {"to", seek.to == UINT32_MAX ? nlohmann::json(nullptr) : nlohmann::json(seek.to)}});
+    }
     out["scenes"] = nlohmann::json::array();
     for (size_t i = 0; i < report.sceneCount; ++i) {
         const SceneRecord& scene = report.scenes[i];
+        if (shownFrom > 0 && scene.ended && scene.end.retrace <= shownFrom) {
+            continue;
+        }
         nlohmann::json item{{"name", scene.name}, {"start", MomentJson(scene.start)}};
         item["end"] = scene.ended ? MomentJson(scene.end) : nlohmann::json(nullptr);
         out["scenes"].push_back(item);
@@ -125,6 +143,9 @@ bool WriteReport(const std::string& path, int exitCode) {
     out["events"] = nlohmann::json::array();
     for (size_t i = 0; i < report.eventCount; ++i) {
         const Event& e = report.events[i];
+        if (e.moment.retrace < shownFrom) {
+            continue;
+        }
         nlohmann::json item{{"scene", e.scene},
                             {"retrace", e.moment.retrace},
                             {"position", e.moment.position},

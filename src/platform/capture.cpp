@@ -25,6 +25,7 @@
 #include "platform/console.h"
 #include "platform/frame_sink.h"
 #include "platform/music_clock.h"
+#include "platform/player.h"
 #include "platform/png_writer.h"
 #include "platform/program_end.h"
 #include "platform/sound_device.h"
@@ -48,13 +49,14 @@ struct CaptureState {
     bool active = false;
     // Screenshots at chosen retraces (sorted) and the folder they go to.
     std::vector<uint32_t> shots;
-    size_t nextShot = 0;
+    std::vector<bool> shotTaken; // beside shots: its frame came (a seek may bring it again)
     std::string shotFolder;
     // Every frame to a folder, or to ffmpeg.
     bool recording = false;
     bool toVideo = false;
     std::string recordPath;   // the folder (with '/') or the video file
-    uint32_t nextRetrace = 0; // the first retrace whose frame has not come yet
+    uint32_t framesTaken = 0; // frames recorded so far
+    uint32_t nextRetrace = 0; // the retrace after the last one whose frame came
     // The video's helpers.
     pid_t encoder = -1;
     int encoderInput = -1;
@@ -336,14 +338,15 @@ void ShowProgress(uint32_t retrace, bool last) {
 // One frame of the run: as PNG files and to the encoder, as the options ask.
 void TakeFrame(uint32_t retrace, const uint8_t* pixels, const ColourTableBytes& colours) {
     CaptureState& c = Capture();
-    const bool shot = c.nextShot < c.shots.size() && c.shots[c.nextShot] == retrace;
+    const auto found = std::lower_bound(c.shots.begin(), c.shots.end(), retrace);
+    const bool shot = found != c.shots.end() && *found == retrace;
     if (!shot && !c.recording) {
         return;
     }
     FrameToRgb(pixels, colours, c.rgb.data());
     std::string error;
     if (shot) {
-        ++c.nextShot;
+        c.shotTaken[static_cast<size_t>(found - c.shots.begin())] = true;
         if (!WritePng(c.shotFolder + FrameFileName(retrace), kScreenWidth, kScreenHeight,
                       c.rgb.data(), error)) {
             FatalExit("intro: " + error, 1);
@@ -351,7 +354,7 @@ void TakeFrame(uint32_t retrace, const uint8_t* pixels, const ColourTableBytes& 
     }
     if (c.recording && c.toVideo) {
         WriteToEncoder(c.rgb.data(), c.rgb.size());
-        SendAudioUpTo(AudioFramesFor(retrace + 1), false);
+        SendAudioUpTo(AudioFramesFor(c.framesTaken + 1), false);
     } else if (c.recording && !WritePng(c.recordPath + FrameFileName(retrace), kScreenWidth,
                                         kScreenHeight, c.rgb.data(), error)) {
         FatalExit("intro: " + error, 1);
@@ -361,15 +364,13 @@ void TakeFrame(uint32_t retrace, const uint8_t* pixels, const ColourTableBytes& 
     }
 }
 
-// Every retrace gets exactly one frame: a retrace that comes again is ignored, and one
-// that was passed without a frame (cannot happen on the virtual clock) shows the picture
-// as it stands.
+// The clock delivers every retrace's frame once, when it is complete; after a seek the
+// frames go on from where the show landed, so the recording holds what was shown.
 void FrameSinkForCapture(uint32_t retrace, const uint8_t* pixels, const ColourTableBytes& colours) {
     CaptureState& c = Capture();
-    while (c.nextRetrace <= retrace) {
-        TakeFrame(c.nextRetrace, pixels, colours);
-        ++c.nextRetrace;
-    }
+    TakeFrame(retrace, pixels, colours);
+    ++c.framesTaken;
+    c.nextRetrace = retrace + 1;
 }
 
 void AudioSinkForCapture(const int16_t* samples, size_t count) {
@@ -377,7 +378,7 @@ void AudioSinkForCapture(const int16_t* samples, size_t count) {
     if (c.audioInput >= 0) {
         c.heldAudio.insert(c.heldAudio.end(), samples, samples + count);
         c.audioFrames += static_cast<int64_t>(count) / c.channels;
-        SendAudioUpTo(AudioFramesFor(c.nextRetrace), false);
+        SendAudioUpTo(AudioFramesFor(c.framesTaken), false);
         return;
     }
     if (c.wav == nullptr || c.audioFailed) {
@@ -520,6 +521,7 @@ void StartCapture(const PlatformOptions& options) {
         c.shots = options.screenshotAt;
         std::sort(c.shots.begin(), c.shots.end());
         c.shots.erase(std::unique(c.shots.begin(), c.shots.end()), c.shots.end());
+        c.shotTaken.assign(c.shots.size(), false);
         c.shotFolder = WithSlash(options.screenshotDir);
         PrepareFolder(c.shotFolder, "screenshot");
         c.active = true;
@@ -566,17 +568,12 @@ int FinishCapture(int exitCode) {
     c.active = false;
     RemoveFrameSink(FrameSinkForCapture);
     RemoveAudioSink(AudioSinkForCapture);
-    // The run's frames are those of retraces 0 to RetraceCount() - 1.
-    const uint32_t frames = ClockRetraceCount();
     // The last frames and the audio's end can still fail; the message is out then, and
     // the run ends as a failed one.
     try {
-        if (exitCode == 0 && frames > c.nextRetrace) {
-            FrameSinkForCapture(frames - 1, VideoMemory(), ColourTable());
-        }
         if (exitCode == 0 && c.toVideo) {
             // The audio lasts exactly as long as the frames: cut, or padded with silence.
-            SendAudioUpTo(AudioFramesFor(c.nextRetrace), true);
+            SendAudioUpTo(AudioFramesFor(c.framesTaken), true);
         }
     } catch (const ProgramEnd& end) {
         exitCode = end.exitCode;
@@ -585,7 +582,7 @@ int FinishCapture(int exitCode) {
         ShowProgress(c.nextRetrace, true);
     }
     EndProgressLine();
-    const bool audioFine = CloseWav(c.nextRetrace) && !c.audioFailed;
+    const bool audioFine = CloseWav(c.framesTaken) && !c.audioFailed;
     if (c.toVideo) {
         const bool encoded = StopEncoder();
         std::string why;
@@ -610,9 +607,18 @@ int FinishCapture(int exitCode) {
         ConsoleLine("intro: cannot write " + c.wavPath + ": " + c.audioError);
         return 1;
     }
-    if (exitCode == 0 && c.nextShot < c.shots.size()) {
-        std::fprintf(stderr, "intro: the show ended at retrace %u, before the screenshot at %u\n",
-                     frames, c.shots[c.nextShot]);
+    const auto missed = std::find(c.shotTaken.begin(), c.shotTaken.end(), false);
+    if (exitCode == 0 && missed != c.shotTaken.end()) {
+        const uint32_t wanted = c.shots[static_cast<size_t>(missed - c.shotTaken.begin())];
+        if (wanted < PlayerShownFrom()) {
+            std::fprintf(stderr,
+                         "intro: the run started at retrace %u, after the screenshot at %u\n",
+                         PlayerShownFrom(), wanted);
+        } else {
+            std::fprintf(stderr,
+                         "intro: the show ended at retrace %u, before the screenshot at %u\n",
+                         ClockRetraceCount(), wanted);
+        }
     }
     return exitCode;
 }

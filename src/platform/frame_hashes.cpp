@@ -25,7 +25,7 @@ struct FrameHashState {
     bool active = false;
     std::string path;
     FILE* file = nullptr;
-    uint32_t nextRetrace = 0; // the first retrace whose frame has not come yet
+    uint32_t framesTaken = 0; // frames hashed so far
     // The run of equal frames not yet written.
     uint32_t runFirst = 0;
     uint32_t runLength = 0;
@@ -108,34 +108,31 @@ void HashAudioUpTo(int64_t sample, bool padWithSilence) {
     }
 }
 
-// Every retrace gets exactly one frame, as in a recording: a retrace that comes again is
-// ignored, one that was passed without a frame shows the picture as it stands.
+// The clock delivers every retrace's frame once, when it is complete; a run of equal
+// frames is one of consecutive retraces, so after a seek a new run starts where the show
+// landed.
 void HashFrame(uint32_t retrace, const uint8_t* pixels, const ColourTableBytes& colours) {
     FrameHashState& s = State();
-    if (retrace < s.nextRetrace) {
-        return;
-    }
     Hash64 frame;
     HashBytes(frame, pixels, kScreenBytes);
     HashBytes(frame, colours.data(), colours.size());
     const uint64_t hash = HashValue(frame);
-    for (; s.nextRetrace <= retrace; ++s.nextRetrace) {
-        if (s.runLength > 0 && hash == s.runHash) {
-            ++s.runLength;
-            continue;
-        }
+    if (s.runLength > 0 && hash == s.runHash && retrace == s.runFirst + s.runLength) {
+        ++s.runLength;
+    } else {
         WriteRun();
-        s.runFirst = s.nextRetrace;
+        s.runFirst = retrace;
         s.runLength = 1;
         s.runHash = hash;
     }
-    HashAudioUpTo(AudioSamplesFor(s.nextRetrace), false);
+    ++s.framesTaken;
+    HashAudioUpTo(AudioSamplesFor(s.framesTaken), false);
 }
 
 void HoldAudio(const int16_t* samples, size_t count) {
     FrameHashState& s = State();
     s.heldAudio.insert(s.heldAudio.end(), samples, samples + count);
-    HashAudioUpTo(AudioSamplesFor(s.nextRetrace), false);
+    HashAudioUpTo(AudioSamplesFor(s.framesTaken), false);
 }
 
 } // namespace
@@ -175,12 +172,7 @@ int FinishFrameHashes(int exitCode) {
     s.active = false;
     RemoveFrameSink(HashFrame);
     RemoveAudioSink(HoldAudio);
-    // The run's frames are those of retraces 0 to RetraceCount() - 1.
-    const uint32_t frames = ClockRetraceCount();
-    if (exitCode == 0 && frames > s.nextRetrace) {
-        HashFrame(frames - 1, VideoMemory(), ColourTable());
-    }
-    HashAudioUpTo(AudioSamplesFor(s.nextRetrace), true);
+    HashAudioUpTo(AudioSamplesFor(s.framesTaken), true);
     WriteRun();
     if (s.secondSamples > 0) {
         s.seconds.push_back(HashValue(s.second));

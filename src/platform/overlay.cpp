@@ -8,8 +8,10 @@
 #include <array>
 #include <cstdio>
 
+#include "platform/player.h"
 #include "platform/player_info.h"
 #include "platform/sound_kit.h"
+#include "platform/video.h"
 
 namespace {
 
@@ -157,7 +159,8 @@ void DrawOverlay(SDL_Renderer* renderer, const SDL_Rect& picture) {
     FlushRects(renderer, 0, 0, 0, 170);
 
     std::array<char, 96> text{};
-    std::snprintf(text.data(), text.size(), "SCENE %s", overlay.scene);
+    std::snprintf(text.data(), text.size(), "SCENE %s  %s %u", overlay.scene,
+                  PlayerPaused() ? "PAUSED AT RETRACE" : "RETRACE", RetraceCount());
     AddText(text.data(), x0, y0, dot);
     std::snprintf(text.data(), text.size(), "POS %02u  ROW %02u  TICK %u", info.position, info.row,
                   info.tickInRow);

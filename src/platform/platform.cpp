@@ -1,11 +1,14 @@
 // Platform start and stop: backends chosen from the options.
 #include "platform/platform.h"
 
+#include <algorithm>
+
 #include "platform/capture.h"
 #include "platform/console.h"
 #include "platform/frame_hashes.h"
 #include "platform/keyboard.h"
 #include "platform/music_clock.h"
+#include "platform/player.h"
 #include "platform/program_end.h"
 #include "platform/sound_kit.h"
 #include "platform/video.h"
@@ -47,6 +50,12 @@ void StartPlatform(const PlatformOptions& wanted) {
             EndProgram(1);
         }
     }
+    std::vector<ScriptedPress> presses = stored.presses;
+    if (stored.pressEscAt >= 0) {
+        presses.push_back(ScriptedPress{PlayerKey::Esc, static_cast<uint32_t>(std::min<int64_t>(
+                                                            stored.pressEscAt, UINT32_MAX))});
+    }
+    StartPlayer(stored.startAt, std::move(presses), stored.headless);
     ClockReset(stored.headless ? ClockSource::Virtual : ClockSource::WallClock, 44100);
     StartCapture(stored);
     if (!stored.frameHashesPath.empty()) {

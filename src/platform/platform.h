@@ -7,13 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/player.h"
+
 struct PlatformOptions {
     bool headless = false;
-    int64_t pressEscAt = -1; // headless: Esc is held from this retrace on (-1: never)
+    int64_t pressEscAt = -1;            // Esc is held from this retrace on (-1: never)
+    std::vector<ScriptedPress> presses; // keys the script presses, by the run's retraces
+    StartPoint startAt;                 // where the show starts
     bool fullscreen = false;
-    int scale = 0;           // window scale factor (0: fit the desktop)
+    int scale = 0; // window scale factor (0: fit the desktop)
     bool integerScale = false;
-    std::string recordPath;  // OUT.mp4 or DIR/ (headless capture); empty: none
+    std::string recordPath;             // OUT.mp4 or DIR/ (headless capture); empty: none
     std::vector<uint32_t> screenshotAt; // retraces whose frames become PNG files
     std::string screenshotDir;
     // Headless: the hash of every frame and of the audio go to this file; empty: none.

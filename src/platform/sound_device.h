@@ -37,3 +37,18 @@ void RemoveAudioSink(AudioSink sink);
 void SoundCatchUp();
 // Waits until the next tick after the clock's time begins (a busy poll's wait).
 void SoundWaitNextTick();
+
+// The device plays the song from the given sample frame on (one of the last ticks
+// rendered, or later), fading in unless it is the song's start. Returns the frame it
+// starts at; 0 and nothing else when the song does not play on a sound device.
+int64_t SoundDeviceStart(int64_t frame);
+// Fades the device out and stops it; returns the song's first frame it did not play,
+// or -1 if no device was playing. The intro's thread renders the ticks from then on.
+int64_t SoundDeviceStop();
+// The sink takes the audio from the given frame on, retrace by retrace as they begin.
+void SoundStartSink(int64_t frame);
+// The show runs again from its start after a seek: the device stops, and the settings
+// and the device chosen stay for the next start-up.
+void SoundRestart();
+// True if the tick playing at the clock's time plays the order position and row.
+bool SoundPlayingPlace(uint16_t position, uint16_t row);

@@ -17,15 +17,59 @@
 
 #include "platform/config_screen.h"
 #include "platform/music_clock.h"
+#include "platform/player.h"
 #include "platform/program_end.h"
+#include "platform/sleep.h"
 #include "platform/sound_device.h"
 #include "platform/tick_player.h"
 
 namespace {
 
+// The last rendered audio, kept by its place in the song, so that a device can start at
+// any sample of the last ticks (a seek lands inside a tick) and a capture takes the audio
+// retrace by retrace. A frame is one sample per channel.
+struct AudioHistory {
+    static constexpr int64_t kFrames = 32768; // far more than a tick and a device's queue
+    std::array<int16_t, kFrames * 2> samples{};
+    int channels = 2;
+    int64_t end = 0; // the song's sample frame after the last one rendered
+
+    int64_t Start() const { return std::max<int64_t>(0, end - kFrames); }
+    void Clear(int channelCount) {
+        channels = channelCount;
+        end = 0;
+    }
+    void Append(std::span<const int16_t> audio) {
+        const auto perFrame = static_cast<size_t>(channels);
+        for (size_t i = 0; i < audio.size(); i += perFrame) {
+            const auto at = static_cast<size_t>(end % kFrames) * perFrame;
+            std::copy_n(audio.begin() + static_cast<std::ptrdiff_t>(i), perFrame,
+                        samples.begin() + static_cast<std::ptrdiff_t>(at));
+            ++end;
+        }
+    }
+    // Up to `frames` frames from the song's frame `from` on (which must lie in the
+    // history), no further than the end of the ring's storage; returns the span.
+    std::span<const int16_t> From(int64_t from, int64_t frames) const {
+        const int64_t offset = from % kFrames;
+        const int64_t count = std::min({frames, end - from, kFrames - offset});
+        if (count <= 0) {
+            return {};
+        }
+        const auto perFrame = static_cast<size_t>(channels);
+        return {samples.data() + static_cast<size_t>(offset) * perFrame,
+                static_cast<size_t>(count) * perFrame};
+    }
+};
+
+// How the device's sound starts and stops: a short ramp, so that nothing clicks.
+enum class DeviceFade : uint8_t { Playing, FadingIn, FadeOutWanted, FadingOut, Stopped };
+constexpr int64_t kFadeFrames = 256; // about 6 ms
+
 struct Kit {
     SoundSettings settings;
     bool initialised = false;
+    bool restarting = false; // the show runs again after a seek: settings and device stay
     int device = kSilentDevice;
     std::unique_ptr<TickPlayer> player;
     bool playing = false;
@@ -35,12 +79,17 @@ struct Kit {
     bool rowStarted = false;                // a row started since the last information call
     // Where the audio goes besides the device, in the order added; the free ones last.
     std::array<AudioSink, 4> sinks{};
+    int64_t sinkFrom = -1; // the next frame the sinks take (-1: they take nothing yet)
     std::vector<int16_t> scaled; // one tick of audio at the device volume
-    // With a sound device: the rest of the last tick's audio not yet handed over.
-    std::span<const int16_t> pending;
-    size_t pendingOffset = 0;
-    // The song started on a sound device: the records go through the ring, also after a
-    // stuck device was left and the ticks are rendered here again.
+    AudioHistory history;
+    // With a sound device: the song's frame the device plays next, and its fades. The
+    // device thread owns both while the device runs, the intro's thread otherwise.
+    bool deviceRunning = false;
+    int64_t playFrame = 0;
+    std::atomic<DeviceFade> fade = DeviceFade::Playing;
+    int64_t fadeDone = 0; // frames of the current fade played
+    // The song started on a sound device: the records go through the ring, also while
+    // the intro's thread renders the ticks (run forward, paused, after a stuck device).
     bool recordsFromRing = false;
 };
 
@@ -74,7 +123,7 @@ TickRing& Ring() {
 }
 
 bool DeviceDrivesTicks() {
-    return CurrentClockSource() == ClockSource::Device;
+    return kit.deviceRunning && CurrentClockSource() == ClockSource::Device;
 }
 
 // Scales a tick's audio by the device volume with a ramp across the tick, so that a
@@ -106,19 +155,6 @@ std::span<const int16_t> ApplyDeviceVolume(std::span<const int16_t> audio, int c
     return kit.scaled;
 }
 
-std::span<const int16_t> RenderOneTick() {
-    const PlayerInfo& info = kit.player->RenderTick();
-    kit.rowStarted = kit.rowStarted || info.newRowFlag != 0;
-    const auto audio = ApplyDeviceVolume(kit.player->TickAudio(), kit.player->Channels());
-    for (const AudioSink sink : kit.sinks) {
-        if (sink == nullptr) {
-            break;
-        }
-        sink(audio.data(), audio.size());
-    }
-    return audio;
-}
-
 void PublishRenderedRecord() {
     TickRing& ring = Ring();
     const std::lock_guard<std::mutex> guard(ring.lock);
@@ -126,26 +162,97 @@ void PublishRenderedRecord() {
     ++ring.published;
 }
 
-// The device thread: renders ticks as the device asks for samples and publishes each
-// tick's record before its first sample is handed over.
+// Renders the next tick into the history and publishes its record where the records go.
+void RenderOneTick() {
+    const PlayerInfo& info = kit.player->RenderTick();
+    kit.rowStarted = kit.rowStarted || info.newRowFlag != 0;
+    kit.history.Append(ApplyDeviceVolume(kit.player->TickAudio(), kit.player->Channels()));
+    if (kit.recordsFromRing) {
+        PublishRenderedRecord();
+    }
+}
+
+// Gives the sink the audio of every retrace that has begun, up to the current one: the
+// sound of a frame goes out with it.
+void FeedSink() {
+    if (kit.sinks[0] == nullptr || kit.sinkFrom < 0) {
+        return;
+    }
+    const int64_t upTo = std::min(RetraceSample(ClockRetraceCount(), ClockRate()), kit.history.end);
+    kit.sinkFrom = std::max(kit.sinkFrom, kit.history.Start());
+    while (kit.sinkFrom < upTo) {
+        const auto audio = kit.history.From(kit.sinkFrom, upTo - kit.sinkFrom);
+        for (const AudioSink sink : kit.sinks) {
+            if (sink == nullptr) {
+                break;
+            }
+            sink(audio.data(), audio.size());
+        }
+        kit.sinkFrom += static_cast<int64_t>(audio.size()) / kit.history.channels;
+    }
+}
+
+// The gain of the fade for the next frame the device plays.
+float FadeGain() {
+    const DeviceFade fade = kit.fade.load(std::memory_order_relaxed);
+    if (fade == DeviceFade::FadingIn || fade == DeviceFade::FadingOut) {
+        const float t = static_cast<float>(kit.fadeDone) / static_cast<float>(kFadeFrames);
+        return fade == DeviceFade::FadingIn ? t : 1.0F - t;
+    }
+    return 1.0F;
+}
+
+// Moves the fade on by one frame.
+void AdvanceFade() {
+    const DeviceFade fade = kit.fade.load(std::memory_order_relaxed);
+    if (fade != DeviceFade::FadingIn && fade != DeviceFade::FadingOut) {
+        return;
+    }
+    if (++kit.fadeDone >= kFadeFrames) {
+        kit.fade.store(fade == DeviceFade::FadingIn ? DeviceFade::Playing : DeviceFade::Stopped,
+                       std::memory_order_release);
+    }
+}
+
+// The device thread: renders ticks as the device asks for samples, publishing each
+// tick's record before its first sample is handed over, and hands the song over from
+// its place on. A fade that was asked for runs over the next frames; once it has faded
+// out the device gets silence and the song stays where it stopped.
 void FillDevice(int16_t* samples, size_t frames) {
-    const size_t channels = static_cast<size_t>(kit.player->Channels());
-    size_t wanted = frames * channels;
-    while (wanted > 0) {
-        if (kit.pendingOffset >= kit.pending.size()) {
-            kit.pending = RenderOneTick();
-            kit.pendingOffset = 0;
-            PublishRenderedRecord();
-            if (kit.pending.empty()) {
-                continue;
+    const auto channels = static_cast<size_t>(kit.history.channels);
+    if (kit.fade.load(std::memory_order_acquire) == DeviceFade::FadeOutWanted) {
+        kit.fadeDone = 0;
+        kit.fade.store(DeviceFade::FadingOut, std::memory_order_relaxed);
+    }
+    size_t done = 0;
+    while (done < frames) {
+        if (kit.fade.load(std::memory_order_relaxed) == DeviceFade::Stopped) {
+            std::fill(samples + done * channels, samples + frames * channels, int16_t{0});
+            return;
+        }
+        if (kit.playFrame >= kit.history.end) {
+            RenderOneTick();
+            continue;
+        }
+        kit.playFrame = std::max(kit.playFrame, kit.history.Start());
+        const auto audio = kit.history.From(kit.playFrame, static_cast<int64_t>(frames - done));
+        const size_t count = audio.size() / channels;
+        for (size_t i = 0; i < count; ++i) {
+            const float gain = FadeGain();
+            for (size_t c = 0; c < channels; ++c) {
+                const int16_t v = audio[i * channels + c];
+                samples[(done + i) * channels + c] =
+                    gain == 1.0F ? v : static_cast<int16_t>(static_cast<float>(v) * gain);
+            }
+            AdvanceFade();
+            ++kit.playFrame;
+            if (kit.fade.load(std::memory_order_relaxed) == DeviceFade::Stopped) {
+                std::fill(samples + (done + i + 1) * channels, samples + frames * channels,
+                          int16_t{0});
+                return;
             }
         }
-        const size_t count = std::min(wanted, kit.pending.size() - kit.pendingOffset);
-        std::copy_n(kit.pending.begin() + static_cast<std::ptrdiff_t>(kit.pendingOffset), count,
-                    samples);
-        samples += count;
-        kit.pendingOffset += count;
-        wanted -= count;
+        done += count;
     }
 }
 
@@ -198,6 +305,7 @@ int64_t NextPublishedTickStart() {
 
 void StopPlaying() {
     if (kit.playing) {
+        SoundDeviceStop();
         PauseSoundDevice();
         kit.player->Stop();
         kit.playing = false;
@@ -229,10 +337,8 @@ void SoundCatchUp() {
     const int64_t now = ClockNow();
     while (SampleTime(kit.player->NextTickStartSample()) <= now) {
         RenderOneTick();
-        if (kit.recordsFromRing) {
-            PublishRenderedRecord();
-        }
     }
+    FeedSink();
 }
 
 void SoundWaitNextTick() {
@@ -247,21 +353,81 @@ void SoundWaitNextTick() {
         return;
     }
     SoundCatchUp();
-    // After a stuck device: ticks it rendered ahead of the clock come first.
+    // Ticks the device rendered ahead of the clock come first.
     const int64_t published = kit.recordsFromRing ? NextPublishedTickStart() : -1;
     ClockWaitUntil(published >= 0 ? published : SampleTime(kit.player->NextTickStartSample()));
     SoundCatchUp();
 }
 
+int64_t SoundDeviceStart(int64_t frame) {
+    if (!kit.playing || kit.device == kSilentDevice || !SoundDeviceOpen() ||
+        ClockLiveSource() != ClockSource::Device) {
+        return 0;
+    }
+    // The device starts inside what was rendered; what lies beyond is rendered as it asks.
+    kit.playFrame = std::max(frame, kit.history.Start());
+    kit.fadeDone = 0;
+    kit.fade.store(frame > 0 ? DeviceFade::FadingIn : DeviceFade::Playing);
+    kit.deviceRunning = true;
+    StartSoundDevice(FillDevice);
+    return kit.playFrame;
+}
+
+int64_t SoundDeviceStop() {
+    if (!kit.deviceRunning) {
+        return -1;
+    }
+    if (CurrentClockSource() == ClockSource::Device) {
+        // The device fades out within a buffer or two; a device that takes nothing any
+        // more is stopped where it is.
+        kit.fade.store(DeviceFade::FadeOutWanted, std::memory_order_release);
+        const int64_t taken = DeviceTakenSamples();
+        for (int waited = 0; waited < 200; ++waited) {
+            if (kit.fade.load(std::memory_order_acquire) == DeviceFade::Stopped ||
+                (waited >= 100 && DeviceTakenSamples() == taken)) {
+                break;
+            }
+            SleepMicroseconds(1000);
+        }
+    }
+    PauseSoundDevice();
+    kit.deviceRunning = false;
+    kit.fade.store(DeviceFade::Playing);
+    return kit.playFrame;
+}
+
+void SoundStartSink(int64_t frame) {
+    kit.sinkFrom = frame;
+    FeedSink();
+}
+
+void SoundRestart() {
+    SoundDeviceStop();
+    kit.restarting = true;
+    kit.sinkFrom = -1;
+}
+
+bool SoundPlayingPlace(uint16_t position, uint16_t row) {
+    if (!kit.playing) {
+        return false;
+    }
+    SoundCatchUp();
+    const PlayerInfo& info = kit.player->RenderedInfo();
+    return info.position == position && info.row == row;
+}
+
 void SoundSetDefaults() {
     Tell(SoundCall::SetDefaults);
-    kit.settings = SoundSettings{};
+    if (!kit.restarting) {
+        kit.settings = SoundSettings{};
+    }
 }
 
 bool SoundConfigScreen() {
     Tell(SoundCall::ConfigScreen);
-    // Headless runs have no device to choose; without a terminal nobody could choose.
-    if (CurrentClockSource() == ClockSource::Virtual || isatty(STDIN_FILENO) == 0 ||
+    // Headless runs have no device to choose; without a terminal nobody could choose; a
+    // show that runs again after a seek keeps what was chosen.
+    if (kit.restarting || ClockLiveSource() == ClockSource::Virtual || isatty(STDIN_FILENO) == 0 ||
         isatty(STDOUT_FILENO) == 0) {
         return true;
     }
@@ -270,9 +436,12 @@ bool SoundConfigScreen() {
 
 void SoundInit() {
     Tell(SoundCall::Init);
+    if (kit.restarting && kit.initialised) {
+        return; // the device chosen stays open
+    }
     kit.initialised = true;
     kit.device = kSilentDevice;
-    if (CurrentClockSource() != ClockSource::Virtual && kit.settings.device != kSilentDevice &&
+    if (ClockLiveSource() != ClockSource::Virtual && kit.settings.device != kSilentDevice &&
         OpenSoundDevice(kit.settings.device, kit.settings.mixingRate, kit.settings.stereo)) {
         kit.device = kit.settings.device;
     }
@@ -302,30 +471,33 @@ void SoundPlayModule(ModuleHandle module, int /*effectChannels*/) {
     if (module == 0 || !kit.player) {
         return;
     }
+    SoundDeviceStop();
     std::string error;
     if (!kit.player->Start(kit.settings.mixingRate, kit.settings.stereo, error)) {
         FatalExit("MIDAS Error: " + error, 1);
     }
     kit.playing = true;
+    kit.restarting = false;
     kit.rowStarted = false;
     kit.appliedGain = static_cast<float>(kit.deviceVolume) / 64.0F;
-    const ClockSource source = CurrentClockSource() == ClockSource::Virtual ? ClockSource::Virtual
-                               : SoundDeviceOpen()                          ? ClockSource::Device
-                                                   : ClockSource::WallClock;
-    ClockReset(source, kit.settings.mixingRate);
+    kit.history.Clear(kit.player->Channels());
+    kit.sinkFrom = -1;
+    const ClockSource source = ClockLiveSource() == ClockSource::Virtual ? ClockSource::Virtual
+                               : SoundDeviceOpen()                       ? ClockSource::Device
+                                                                         : ClockSource::WallClock;
     // The largest tick (tempo 32) fits, so that scaling a tick by the device volume
     // never allocates, on the device thread or in a frame.
     kit.scaled.reserve(static_cast<size_t>(kit.settings.mixingRate) / 4 + 64);
     kit.recordsFromRing = source == ClockSource::Device;
-    if (source == ClockSource::Device) {
-        TickRing& ring = Ring();
+    TickRing& ring = Ring();
+    {
+        const std::lock_guard<std::mutex> guard(ring.lock);
         ring.published = 0;
         ring.handedAny = false;
-        kit.pending = {};
-        kit.pendingOffset = 0;
-        StartSoundDevice(FillDevice);
-        return;
     }
+    ClockReset(source, kit.settings.mixingRate);
+    // The player decides whether the song is heard from here or run forward first.
+    PlayerMusicStarts();
     SoundCatchUp();
 }
 

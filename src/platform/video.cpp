@@ -8,7 +8,9 @@
 #include "platform/keyboard.h"
 #include "platform/music_clock.h"
 #include "platform/platform.h"
+#include "platform/player.h"
 #include "platform/sound_device.h"
+#include "platform/video_output.h"
 #include "platform/window.h"
 
 namespace {
@@ -39,11 +41,15 @@ const ColourTableBytes& ColourTable() {
 
 void SetVideoMode(uint16_t mode) {
     const uint8_t number = static_cast<uint8_t>(mode);
+    if (number == kTextMode) {
+        // A run forward that ends here has not found its place.
+        PlayerShowEnds();
+    }
     videoMode = number;
     if (number == kGraphicsMode) {
         videoWindow.fill(0);
-        if (!CurrentPlatformOptions().headless) {
-            OpenWindow(CurrentPlatformOptions());
+        if (!PlayerRunningForward()) {
+            OpenWindowForMode();
         }
     } else if (number == kTextMode) {
         CloseWindow();
@@ -58,19 +64,26 @@ uint32_t RetraceCount() {
     return ClockRetraceCount();
 }
 
+namespace {
+
+// Reads the window's events into the keyboard byte.
+void ReadWindowEvents() {
+    uint8_t key = 0;
+    PumpWindowEvents(key);
+    if (key != 0) {
+        keyboardByte = key;
+    }
+}
+
+} // namespace
+
 uint8_t KeyboardByte() {
     // The keyboard is read at every poll, as the port was: also while the intro waits
     // for a tick rather than a retrace (WaitForRow), Esc is seen and the window answers.
-    if (WindowOpen()) {
-        uint8_t key = 0;
-        PumpWindowEvents(key);
-        if (key != 0) {
-            keyboardByte = key;
-        }
+    if (WindowOpen() && !PlayerRunningForward()) {
+        ReadWindowEvents();
     }
-    // The scripted Esc is held from its retrace on.
-    const PlatformOptions& options = CurrentPlatformOptions();
-    if (options.pressEscAt >= 0 && ClockRetraceCount() >= options.pressEscAt) {
+    if (PlayerEscHeld()) {
         keyboardByte = kEscMakeCode;
     }
     return keyboardByte;
@@ -82,20 +95,28 @@ void ResetKeyboard() {
 
 void WaitRetrace() {
     // The frame of retrace n is the picture the intro drew after retrace n began: it is
-    // complete when the intro waits for the next one.
-    DeliverFrame(ClockRetraceCount(), videoWindow.data(), colourTable);
+    // complete when the intro waits for the next one, and the clock shows it then.
+    ClockWaitRetrace();
+    SoundCatchUp();
+}
+
+void ShowRetraceFrame(uint32_t retrace) {
+    DeliverFrame(retrace, videoWindow.data(), colourTable);
     if (WindowOpen()) {
         PresentWindow(videoWindow.data(), colourTable);
-        uint8_t key = 0;
-        PumpWindowEvents(key);
-        if (key != 0) {
-            keyboardByte = key;
-        }
+        ReadWindowEvents();
     }
-    const uint32_t retrace = ClockWaitRetrace();
-    SoundCatchUp();
-    const PlatformOptions& options = CurrentPlatformOptions();
-    if (options.pressEscAt >= 0 && retrace >= options.pressEscAt) {
-        keyboardByte = kEscMakeCode;
+}
+
+void RefreshHeldWindow() {
+    if (WindowOpen()) {
+        PresentWindow(videoWindow.data(), colourTable);
+        ReadWindowEvents();
+    }
+}
+
+void OpenWindowForMode() {
+    if (videoMode == kGraphicsMode && !CurrentPlatformOptions().headless) {
+        OpenWindow(CurrentPlatformOptions());
     }
 }

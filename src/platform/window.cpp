@@ -7,11 +7,13 @@
 
 #include "platform/capture.h"
 #include "platform/overlay.h"
+#include "platform/player.h"
 
 #include <SDL.h>
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <optional>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define INTRO_WITH_LSAN 1
@@ -281,6 +283,33 @@ void SetFullscreen(bool on) {
     SDL_ShowCursor(win.fullscreen ? SDL_DISABLE : SDL_ENABLE);
 }
 
+// The player's key for a window key, if it is one.
+std::optional<PlayerKey> PlayerKeyOf(SDL_Scancode key) {
+    switch (key) {
+    case SDL_SCANCODE_SPACE:
+        return PlayerKey::Space;
+    case SDL_SCANCODE_RIGHT:
+    case SDL_SCANCODE_PERIOD:
+        return PlayerKey::Right;
+    case SDL_SCANCODE_LEFT:
+    case SDL_SCANCODE_COMMA:
+        return PlayerKey::Left;
+    case SDL_SCANCODE_PAGEDOWN:
+        return PlayerKey::PageDown;
+    case SDL_SCANCODE_PAGEUP:
+        return PlayerKey::PageUp;
+    case SDL_SCANCODE_HOME:
+        return PlayerKey::Home;
+    default:
+        return std::nullopt;
+    }
+}
+
+// A step key held down steps on with the keyboard's repeat.
+bool IsStepKey(PlayerKey key) {
+    return key == PlayerKey::Right || key == PlayerKey::Left;
+}
+
 } // namespace
 
 uint8_t PcKeyboardByte(int scancode, bool down) {
@@ -474,8 +503,18 @@ void PumpWindowEvents(uint8_t& keyboardByte) {
                 }
                 break;
             }
+            // The player's keys pause, step and seek; they do not reach the show either.
+            if (const auto control = PlayerKeyOf(key); control.has_value()) {
+                if (down && (event.key.repeat == 0 || IsStepKey(*control))) {
+                    PlayerKeyDown(*control);
+                }
+                break;
+            }
             if (const uint8_t byte = PcKeyboardByte(key, down); byte != 0) {
                 keyboardByte = byte;
+                if (key == SDL_SCANCODE_ESCAPE && down) {
+                    PlayerKeyDown(PlayerKey::Esc); // it also ends a pause
+                }
             }
             break;
         }
