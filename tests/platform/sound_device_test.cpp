@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/music_clock.h"
+#include "platform/player.h"
 #include "platform/sound_device.h"
 #include "platform/sound_kit.h"
 #include "platform/tick_player.h"
@@ -307,4 +308,144 @@ TEST(SoundDevice, AStuckDeviceIsLeftAndTheShowGoesOnInStep) {
         }
     }
     std::filesystem::remove_all(folder);
+}
+
+// A pause in a window run: the device fades out where the music stands, plays silence
+// while the show is held, and goes on from the very sample where it stopped, fading in.
+// Show time stands still meanwhile: every retrace still sees what the virtual clock shows.
+TEST(SoundDevice, APauseFadesOutAndGoesOnFromTheSameSample) {
+    constexpr int kRate = 44100;
+    constexpr uint32_t kRetraces = 70;
+    constexpr size_t kFade = 256; // frames of each fade
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("intro_pause_device_test_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string songPath = WriteBeatSong(folder);
+    const std::string diskPath = (folder / "device.raw").string();
+    const VirtualTimeline timeline = RenderTimeline(songPath, kRate, kRetraces + 10);
+    {
+        const DiskDeviceSetting setting(diskPath, kDeviceStallLimitMs);
+        // Space at the run's retraces 20 and 45: paused for 25 retraces.
+        StartPlayer(StartPoint{}, {{PlayerKey::Space, 20}, {PlayerKey::Space, 45}},
+                    /*headless=*/false);
+        ClockReset(ClockSource::WallClock, kRate);
+        SoundSetDefaults();
+        SoundInit();
+        if (SoundCurrentDevice() == kSilentDevice) {
+            StartPlayer(StartPoint{}, {}, true);
+            GTEST_SKIP() << "SDL's disk audio driver is not available";
+        }
+        SetDeviceVolume(SoundCurrentDevice(), 64);
+        const ModuleHandle module = SoundLoadModule(songPath.c_str());
+        SoundPlayModule(module, 0);
+        std::vector<std::pair<uint32_t, Seen>> seen;
+        bool pausedOnce = false;
+        for (;;) {
+            const uint32_t retrace = ClockWaitRetrace();
+            pausedOnce = pausedOnce || PlayerRunRetrace() > retrace;
+            if (retrace > kRetraces) {
+                break;
+            }
+            const PlayerInfo& info = *GetPlayerInfo();
+            seen.push_back(
+                {retrace, {info.tickNumber, info.position, info.row, info.channels[7].volumeBar}});
+        }
+        const uint32_t runRetraces = PlayerRunRetrace();
+        SoundStopModule(module);
+        SoundFreeModule(module);
+        SoundClose();
+        StartPlayer(StartPoint{}, {}, true);
+        EXPECT_TRUE(pausedOnce);
+        // The run's clock went on for the 25 retraces of the pause, the show's did not
+        // (it only caught up with the sound that was already on its way when Space came).
+        EXPECT_GE(runRetraces, kRetraces + 20);
+        ASSERT_GT(seen.size(), kRetraces / 2);
+        for (const auto& [retrace, got] : seen) {
+            const Seen& want = timeline.AtRetrace(retrace, kRate);
+            EXPECT_EQ(got.tick, want.tick) << "retrace " << retrace;
+            EXPECT_EQ(got.row, want.row) << "retrace " << retrace;
+        }
+    }
+
+    // The song's audio, and what the device played, in stereo frames.
+    TickPlayer reference;
+    std::string error;
+    ASSERT_TRUE(reference.Load(songPath.c_str(), error)) << error;
+    ASSERT_TRUE(reference.Start(kRate, true, error)) << error;
+    std::vector<int16_t> song;
+    while (reference.NextTickStartSample() < int64_t{kRetraces + 10} * kRate / 70) {
+        reference.RenderTick();
+        const auto audio = reference.TickAudio();
+        song.insert(song.end(), audio.begin(), audio.end());
+    }
+    std::ifstream disk(diskPath, std::ios::binary);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(disk), {}};
+    std::vector<int16_t> heard(bytes.size() / sizeof(int16_t));
+    std::memcpy(heard.data(), bytes.data(), heard.size() * sizeof(int16_t));
+    std::filesystem::remove_all(folder);
+    const auto frameAt = [](const std::vector<int16_t>& s, size_t frame) {
+        return std::pair{s[2 * frame], s[2 * frame + 1]};
+    };
+    const auto silent = [&](size_t frame) {
+        return heard[2 * frame] == 0 && heard[2 * frame + 1] == 0;
+    };
+
+    // The device may play silence before the song starts; from the song's first sound
+    // on, heard and song frames line up until the pause.
+    size_t lead = 0;
+    while (lead < heard.size() / 2 && silent(lead)) {
+        ++lead;
+    }
+    size_t songLead = 0;
+    while (songLead < song.size() / 2 && frameAt(song, songLead) == std::pair<int16_t, int16_t>{}) {
+        ++songLead;
+    }
+    ASSERT_GE(lead, songLead);
+    const size_t offset = lead - songLead; // heard frame = song frame + offset
+    size_t same = songLead;                // song frames heard unchanged before the fade
+    while (offset + same < heard.size() / 2 && same < song.size() / 2 &&
+           frameAt(heard, offset + same) == frameAt(song, same)) {
+        ++same;
+    }
+    // Then the fade out, at most kFade frames, and a silence of about the pause's length.
+    size_t stop = same;
+    while (offset + stop < heard.size() / 2 && !silent(offset + stop)) {
+        ++stop;
+    }
+    ASSERT_LE(stop - same, kFade);
+    size_t gapEnd = stop;
+    while (offset + gapEnd < heard.size() / 2 && silent(offset + gapEnd)) {
+        ++gapEnd;
+    }
+    EXPECT_GT(gapEnd - stop, size_t{kRate} * 20 / 70) << "a pause of 25 retraces";
+    for (size_t k = 0; k < kFade && stop >= kFade; ++k) {
+        const size_t frame = stop - kFade + k;
+        const float gain = 1.0F - static_cast<float>(k) / static_cast<float>(kFade);
+        EXPECT_EQ(heard[2 * (offset + frame)],
+                  static_cast<int16_t>(static_cast<float>(song[2 * frame]) * gain))
+            << "fade out, frame " << k;
+    }
+    // After the silence (whose end may swallow the first quiet frames of the fade in),
+    // the song goes on from the frame where it stopped.
+    size_t resume = offset + gapEnd;
+    bool found = false;
+    for (size_t back = 0; back <= kFade && !found; ++back) {
+        const size_t start = offset + gapEnd - back;
+        bool equal = true;
+        for (size_t k = kFade; k < kFade + 4000 && equal; ++k) {
+            equal = 2 * (start + k) + 1 < heard.size() && 2 * (stop + k) + 1 < song.size() &&
+                    frameAt(heard, start + k) == frameAt(song, stop + k);
+        }
+        if (equal) {
+            found = true;
+            resume = start;
+        }
+    }
+    ASSERT_TRUE(found) << "the song does not go on from frame " << stop;
+    for (size_t k = 0; k < kFade; ++k) {
+        const float gain = static_cast<float>(k) / static_cast<float>(kFade);
+        EXPECT_EQ(heard[2 * (resume + k)],
+                  static_cast<int16_t>(static_cast<float>(song[2 * (stop + k)]) * gain))
+            << "fade in, frame " << k;
+    }
 }
