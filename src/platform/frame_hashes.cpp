@@ -14,7 +14,6 @@
 #include "platform/console.h"
 #include "platform/frame_sink.h"
 #include "platform/hash64.h"
-#include "platform/music_clock.h"
 #include "platform/program_end.h"
 #include "platform/sound_device.h"
 #include "platform/sound_kit.h"
