@@ -41,11 +41,15 @@ struct AudioHistory {
     }
     void Append(std::span<const int16_t> audio) {
         const auto perFrame = static_cast<size_t>(channels);
-        for (size_t i = 0; i < audio.size(); i += perFrame) {
-            const auto at = static_cast<size_t>(end % kFrames) * perFrame;
-            std::copy_n(audio.begin() + static_cast<std::ptrdiff_t>(i), perFrame,
-                        samples.begin() + static_cast<std::ptrdiff_t>(at));
-            ++end;
+        while (!audio.empty()) {
+            // Up to the end of the ring's storage at a time.
+            const auto at = static_cast<size_t>(end % kFrames);
+            const size_t frames =
+                std::min(audio.size() / perFrame, static_cast<size_t>(kFrames) - at);
+            std::copy_n(audio.begin(), frames * perFrame,
+                        samples.begin() + static_cast<std::ptrdiff_t>(at * perFrame));
+            audio = audio.subspan(frames * perFrame);
+            end += static_cast<int64_t>(frames);
         }
     }
     // Up to `frames` frames from the song's frame `from` on (which must lie in the
@@ -79,7 +83,7 @@ struct Kit {
     bool rowStarted = false;                // a row started since the last information call
     // Where the audio goes besides the device, in the order added; the free ones last.
     std::array<AudioSink, 4> sinks{};
-    int64_t sinkFrom = -1; // the next frame the sinks take (-1: they take nothing yet)
+    int64_t sinkFrom = -1;       // the next frame the sinks take (-1: they take nothing yet)
     std::vector<int16_t> scaled; // one tick of audio at the device volume
     AudioHistory history;
     // With a sound device: the song's frame the device plays next, and its fades. The
