@@ -71,7 +71,8 @@ void AddOptions(CLI::App& app, CommandLine& line) {
     PlatformOptions& options = line.options;
     app.add_flag("--headless", options.headless,
                  "no window and no sound device: the virtual clock, as fast as possible");
-    app.add_option("--press-esc-at", options.pressEscAt, "headless: hold Esc from retrace N on")
+    app.add_option("--press-esc-at", options.pressEscAt,
+                   "hold Esc from retrace N of the run on (the same as --press esc@N)")
         ->type_name("N")
         ->check(Retrace());
     app.add_option("--report", line.reportPath, "write a JSON timeline of the run to this file")
@@ -133,6 +134,11 @@ int main(int argc, char** argv) {
                  "intro"};
     CommandLine line;
     AddOptions(app, line);
+    app.footer("Keys in the window: Esc ends the show. Space pauses and goes on. Right or . "
+               "steps one retrace on, Left or , one back (while paused). Page Down and Page Up "
+               "go to the start of the next and the previous scene, Home to the start of the "
+               "show. F1 shows the sync overlay, F11 or Alt+Enter switches fullscreen, F12 "
+               "saves the frame on the screen as PNG files.");
     if (const std::optional<int> exitCode = ParseCommandLine(app, argc, argv)) {
         return *exitCode;
     }
