@@ -369,12 +369,15 @@ int64_t SoundDeviceStart(int64_t frame) {
         return 0;
     }
     // The device starts inside what was rendered; what lies beyond is rendered as it asks.
-    kit.playFrame = std::max(frame, kit.history.Start());
+    const int64_t first = std::max(frame, kit.history.Start());
+    kit.playFrame = first;
     kit.fadeDone = 0;
     kit.fade.store(frame > 0 ? DeviceFade::FadingIn : DeviceFade::Playing);
     kit.deviceRunning = true;
+    // The device may take its first samples before this returns (a page's sound is fed
+    // on this thread), so the place it starts at is the one set above.
     StartSoundDevice(FillDevice);
-    return kit.playFrame;
+    return first;
 }
 
 int64_t SoundDeviceStop() {
