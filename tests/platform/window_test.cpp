@@ -1,5 +1,6 @@
-// The window: key bytes as a PC keyboard sends them, closing the window as Esc held, and
-// the overlay and F12 screenshots leaving the show's frames alone. SDL's offscreen video
+// The window: key bytes as a PC keyboard sends them, closing the window as Esc held, the
+// overlay and F12 screenshots leaving the show's frames alone, drawing only what changed,
+// and the window's own scaling showing the renderer's picture. SDL's offscreen video
 // driver stands in for a display.
 #include <gtest/gtest.h>
 
@@ -8,7 +9,9 @@
 #include <filesystem>
 #include <map>
 #include <numeric>
+#include <random>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/capture.h"
 #include "platform/frame_sink.h"
@@ -102,9 +105,47 @@ class WindowTest : public ::testing::Test {
     }
     void TearDown() override {
         CloseWindow();
+        SetWindowDrawing(WindowDrawing::Chosen);
+        SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
         unsetenv("SDL_VIDEODRIVER");
         unsetenv("SDL_AUDIODRIVER");
     }
+};
+
+// The window OpenWindow made (SDL numbers windows from 1).
+SDL_Window* OpenedWindow() {
+    SDL_Window* window = nullptr;
+    for (Uint32 id = 1; id < 64 && window == nullptr; ++id) {
+        window = SDL_GetWindowFromID(id);
+    }
+    return window;
+}
+
+// Opens the window drawn one way, at 320 x 240, events read.
+SDL_Window* OpenDrawnWindow(WindowDrawing drawing, bool integerScale = false) {
+    std::string why;
+    if (!WindowAvailable(why)) {
+        return nullptr;
+    }
+    SetWindowDrawing(drawing);
+    PlatformOptions options;
+    options.scale = 1;
+    options.integerScale = integerScale;
+    OpenWindow(options);
+    uint8_t byte = 0;
+    PumpWindowEvents(byte);
+    return WindowOpen() && CurrentWindowDrawing() == drawing ? OpenedWindow() : nullptr;
+}
+
+const char* DrawingName(WindowDrawing drawing) {
+    return drawing == WindowDrawing::Renderer ? "drawn by the renderer" : "drawn on the surface";
+}
+
+// Video memory and a colour table of a test's own.
+struct TestScreen {
+    std::array<uint8_t, kVideoWindowBytes> memory{};
+    ColourTableBytes colours{};
+    void Present() const { PresentWindow(memory.data(), colours); }
 };
 
 } // namespace
@@ -157,10 +198,7 @@ TEST_F(WindowTest, WindowKeysToggleFullscreenAndOverlayWithoutReachingTheShow) {
     options.scale = 1;
     OpenWindow(options);
     ASSERT_TRUE(WindowOpen());
-    SDL_Window* window = nullptr;
-    for (Uint32 id = 1; id < 64 && window == nullptr; ++id) {
-        window = SDL_GetWindowFromID(id);
-    }
+    SDL_Window* window = OpenedWindow();
     ASSERT_NE(window, nullptr);
     const auto press = [](SDL_Scancode key, uint16_t mod) {
         SDL_Event event{};
@@ -214,4 +252,158 @@ TEST_F(WindowTest, OverlayAndScreenshotsLeaveTheFramesUnchanged) {
     EXPECT_TRUE(fs::exists(folder / "vurider-0001.png"));
     EXPECT_TRUE(fs::exists(folder / "vurider-0001-1600x1200.png"));
     fs::remove_all(folder);
+}
+
+TEST_F(WindowTest, DrawsAgainOnlyWhenThePictureOrTheWindowChanged) {
+    // Each change is followed by two retraces: the first shows it, the second has nothing
+    // new to show and draws only while the overlay's meter moves.
+    const struct Step {
+        const char* what;
+        void (*change)(TestScreen& screen, SDL_Window* window);
+        uint64_t draws;
+    } steps[] = {
+        {"nothing", [](TestScreen&, SDL_Window*) {}, 0},
+        {"a byte past the visible picture", [](TestScreen& s, SDL_Window*) { s.memory[64005] = 9; },
+         0},
+        {"one pixel", [](TestScreen& s, SDL_Window*) { s.memory[100 * 320 + 160] = 7; }, 1},
+        {"a colour", [](TestScreen& s, SDL_Window*) { s.colours[7 * 3 + 1] = 63; }, 1},
+        {"the same colour written again",
+         [](TestScreen& s, SDL_Window*) { s.colours[7 * 3 + 1] = 63; }, 0},
+        {"the window's size",
+         [](TestScreen&, SDL_Window* window) {
+             SDL_SetWindowSize(window, 700, 500);
+             uint8_t byte = 0;
+             PumpWindowEvents(byte);
+         },
+         1},
+        {"a part of the window uncovered",
+         [](TestScreen&, SDL_Window* window) {
+             SDL_Event exposed{};
+             exposed.type = SDL_WINDOWEVENT;
+             exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+             exposed.window.windowID = SDL_GetWindowID(window);
+             SDL_PushEvent(&exposed);
+             uint8_t byte = 0;
+             PumpWindowEvents(byte);
+         },
+         1},
+        {"the overlay shown", [](TestScreen&, SDL_Window*) { ToggleOverlay(); }, 2},
+        {"the overlay hidden", [](TestScreen&, SDL_Window*) { ToggleOverlay(); }, 1},
+    };
+    ASSERT_FALSE(OverlayShown());
+    for (const WindowDrawing drawing : {WindowDrawing::Renderer, WindowDrawing::Surface}) {
+        SDL_Window* window = OpenDrawnWindow(drawing);
+        if (window == nullptr) {
+            ADD_FAILURE() << "no window " << DrawingName(drawing);
+            continue;
+        }
+        TestScreen screen;
+        uint64_t before = WindowPresentCount();
+        screen.Present();
+        EXPECT_EQ(WindowPresentCount() - before, 1U) << "the first retrace after opening";
+        for (const Step& step : steps) {
+            before = WindowPresentCount();
+            step.change(screen, window);
+            screen.Present();
+            screen.Present();
+            EXPECT_EQ(WindowPresentCount() - before, step.draws)
+                << step.what << ", " << DrawingName(drawing);
+        }
+        // The window shows the changed pixel in the changed colour: green at full intensity.
+        EXPECT_EQ(WindowShownPicture()[100 * 320 + 160], 0xFF00FF00U) << DrawingName(drawing);
+        EXPECT_EQ(WindowShownPicture()[0], 0xFF000000U) << DrawingName(drawing);
+        CloseWindow();
+    }
+}
+
+namespace {
+
+// The whole window after one retrace of the screen, as 0xRRGGBB per pixel.
+std::vector<uint32_t> WindowAfterPresent(const TestScreen& screen, WindowDrawing drawing, int width,
+                                         int height, bool integerScale) {
+    SDL_Window* window = OpenDrawnWindow(drawing, integerScale);
+    if (window == nullptr) {
+        return {};
+    }
+    SDL_SetWindowSize(window, width, height);
+    uint8_t byte = 0;
+    PumpWindowEvents(byte);
+    screen.Present();
+    std::vector<uint32_t> rgb;
+    // With SDL's software renderer the renderer draws into the same surface.
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (surface != nullptr && surface->w == width && surface->h == height &&
+        surface->format->BytesPerPixel == 4) {
+        rgb.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+        for (int y = 0; y < height; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(
+                static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch);
+            for (int x = 0; x < width; ++x) {
+                uint8_t r = 0;
+                uint8_t g = 0;
+                uint8_t b = 0;
+                SDL_GetRGB(row[x], surface->format, &r, &g, &b);
+                rgb[static_cast<size_t>(y * width + x)] = uint32_t{r} << 16 | uint32_t{g} << 8 | b;
+            }
+        }
+    }
+    CloseWindow();
+    return rgb;
+}
+
+} // namespace
+
+TEST_F(WindowTest, ScalingItselfShowsThePictureOfTheRenderer) {
+    // Sharp edges everywhere: neighbouring pixels differ strongly, so a row or column out
+    // of place, a wrong blend or a misplaced bar shows at once.
+    TestScreen screen;
+    std::mt19937 random(14);
+    for (uint8_t& c : screen.colours) {
+        c = static_cast<uint8_t>(random() % 64);
+    }
+    for (size_t i = 0; i < kScreenBytes; ++i) {
+        screen.memory[i] = static_cast<uint8_t>(random());
+    }
+    const struct {
+        const char* what;
+        int width;
+        int height;
+        bool integerScale;
+    } sizes[] = {
+        {"320 x 240, rows blended", 320, 240, false},
+        {"640 x 480", 640, 480, false},
+        {"1001 x 777, columns and rows blended, bars above and below", 1001, 777, false},
+        {"900 x 400, bars at the sides", 900, 400, false},
+        {"1600 x 1200, whole steps of 5 x 6", 1600, 1200, false},
+        {"1001 x 777 at whole steps only", 1001, 777, true},
+    };
+    // SDL's software renderer steps through the picture in 1/65536 steps rounded down,
+    // blends by 1/128 and truncates; the window's own scaling places each pixel exactly and
+    // rounds to 1/256. A blended channel may differ by a few steps, a misplaced row or
+    // column by far more.
+    constexpr int kTolerance = 4;
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    for (const auto& size : sizes) {
+        const auto byRenderer = WindowAfterPresent(screen, WindowDrawing::Renderer, size.width,
+                                                   size.height, size.integerScale);
+        const auto onSurface = WindowAfterPresent(screen, WindowDrawing::Surface, size.width,
+                                                  size.height, size.integerScale);
+        ASSERT_FALSE(byRenderer.empty()) << size.what;
+        ASSERT_EQ(onSurface.size(), byRenderer.size()) << size.what;
+        size_t apart = 0;
+        size_t firstApart = onSurface.size();
+        for (size_t i = 0; i < onSurface.size(); ++i) {
+            for (int shift = 0; shift < 24; shift += 8) {
+                const int a = static_cast<int>(onSurface[i] >> shift & 0xFF);
+                const int b = static_cast<int>(byRenderer[i] >> shift & 0xFF);
+                if (std::abs(a - b) > kTolerance) {
+                    firstApart = std::min(firstApart, i);
+                    ++apart;
+                    break;
+                }
+            }
+        }
+        EXPECT_EQ(apart, 0U) << size.what << ": first at x " << firstApart % size.width << ", y "
+                             << firstApart / size.width;
+    }
 }
