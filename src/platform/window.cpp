@@ -103,6 +103,7 @@ struct WindowState {
     int shownWidth = 0;
     int shownHeight = 0;
     uint64_t presentCount = 0;
+    uint64_t retracesShown = 0;
     std::array<uint32_t, kScreenBytes> pixels{}; // the shown screen through the colour table
     std::array<uint32_t, 256> colours{};
 };
@@ -726,6 +727,10 @@ uint64_t WindowPresentCount() {
     return win.presentCount;
 }
 
+uint64_t WindowRetracesShown() {
+    return win.retracesShown;
+}
+
 const std::array<uint32_t, kScreenBytes>& WindowShownPicture() {
     return win.pixels;
 }
@@ -734,6 +739,7 @@ void PresentWindow(const uint8_t* pixels, const ColourTableBytes& colours) {
     if (!WindowOpen()) {
         return;
     }
+    ++win.retracesShown;
     // The meter's history counts retraces, drawn or not.
     OverlayNoteRetrace();
     const DriverAllocations drivers;

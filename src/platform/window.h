@@ -19,6 +19,8 @@ bool WindowOpen();
 void PresentWindow(const uint8_t* pixels, const ColourTableBytes& colours);
 // How often a window was actually drawn so far.
 uint64_t WindowPresentCount();
+// How many retraces were handed to an open window so far, drawn or not.
+uint64_t WindowRetracesShown();
 // The 320 x 200 picture the window last showed, as 0xAARRGGBB through the colour table.
 const std::array<uint32_t, kScreenBytes>& WindowShownPicture();
 

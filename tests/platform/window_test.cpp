@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "intro/music.h"
 #include "platform/capture.h"
 #include "platform/frame_sink.h"
 #include "platform/keyboard.h"
@@ -252,6 +253,100 @@ TEST_F(WindowTest, OverlayAndScreenshotsLeaveTheFramesUnchanged) {
     EXPECT_TRUE(fs::exists(folder / "vurider-0001.png"));
     EXPECT_TRUE(fs::exists(folder / "vurider-0001-1600x1200.png"));
     fs::remove_all(folder);
+}
+
+namespace {
+
+// What the window held as each frame went out, while the intro waited for a row.
+struct WaitWatch {
+    using Picture = std::array<uint32_t, kScreenBytes>;
+    std::map<uint32_t, Picture> frames;  // each retrace's frame through its colour table
+    std::map<uint32_t, Picture> shown;   // the window's picture once that retrace was handed on
+    std::map<uint32_t, uint64_t> handed; // retraces handed to the window by then
+};
+
+WaitWatch& Watch() {
+    static WaitWatch watch;
+    return watch;
+}
+
+// Called as each retrace's frame goes out, just before the window gets it: the window
+// then still holds the retrace before.
+void WatchFrame(uint32_t retrace, const uint8_t* pixels, const ColourTableBytes& colours) {
+    WaitWatch& watch = Watch();
+    if (retrace > 0 && watch.frames.contains(retrace - 1)) {
+        watch.shown[retrace - 1] = WindowShownPicture();
+        watch.handed[retrace - 1] = WindowRetracesShown();
+    }
+    WaitWatch::Picture& frame = watch.frames[retrace];
+    for (size_t i = 0; i < kScreenBytes; ++i) {
+        uint32_t argb = 0xFF000000U;
+        for (size_t c = 0; c < 3; ++c) {
+            const uint32_t v = colours[pixels[i] * 3U + c] & 0x3FU;
+            argb |= ((v << 2) | (v >> 4)) << (16 - 8 * c);
+        }
+        frame[i] = argb;
+    }
+}
+
+} // namespace
+
+TEST_F(WindowTest, AWaitForARowShowsEveryRetraceItPasses) {
+    // A colour change just before a wait for the next row (as a scene that restores its
+    // palette and then waits for the music) is on the screen at the next retrace, not only
+    // once the row has come.
+    const std::string song =
+        SaveSyncSong("window_wait_song_" + std::to_string(::getpid()), {64}, {{0, 0, 64}});
+    Watch() = WaitWatch{};
+    PlatformOptions options;
+    options.scale = 1;
+    StartPlatform(options);
+    ClockReset(ClockSource::Virtual, 44100);
+    SoundSetDefaults();
+    SoundInit();
+    const ModuleHandle module = SoundLoadModule(song.c_str());
+    SoundPlayModule(module, 0);
+    SetVideoMode(kGraphicsMode);
+    ASSERT_TRUE(WindowOpen());
+    for (size_t i = 0; i < kScreenBytes; ++i) {
+        VideoMemory()[i] = static_cast<uint8_t>(i % 320);
+    }
+    std::array<uint8_t, 768> palette{};
+    std::iota(palette.begin(), palette.end(), uint8_t{0});
+    WriteColourTable(palette.data());
+    WaitRetrace();
+    WaitRetrace();
+
+    SetFrameSink(WatchFrame);
+    const uint32_t first = RetraceCount();
+    for (uint8_t& value : palette) {
+        value = static_cast<uint8_t>(63 - value % 64);
+    }
+    WriteColourTable(palette.data());
+    WaitForRow(1); // from the start of row 0 or 1 until row 2 begins: 8 to 17 retraces
+    const uint32_t last = RetraceCount();
+    WaitRetrace(); // the window's picture of the wait's last retrace is looked at here
+    SetFrameSink(nullptr);
+    SoundStopModule(module);
+    SoundFreeModule(module);
+    SoundClose();
+    SetVideoMode(kTextMode);
+    StopPlatform();
+
+    const WaitWatch& watch = Watch();
+    ASSERT_GE(last - first, 8U);
+    ASSERT_TRUE(watch.frames.contains(first));
+    // Colour 1 was (3, 4, 5) and is now (60, 59, 58).
+    EXPECT_EQ(watch.frames.at(first)[1], 0xFFF3EFEBU) << "the new colours at the first retrace";
+    for (uint32_t retrace = first; retrace < last; ++retrace) {
+        ASSERT_TRUE(watch.shown.contains(retrace)) << "retrace " << retrace << " never went out";
+        EXPECT_TRUE(watch.shown.at(retrace) == watch.frames.at(retrace))
+            << "the window at retrace " << retrace << " is not its frame";
+        if (retrace > first) {
+            EXPECT_EQ(watch.handed.at(retrace), watch.handed.at(retrace - 1) + 1)
+                << "retrace " << retrace;
+        }
+    }
 }
 
 TEST_F(WindowTest, DrawsAgainOnlyWhenThePictureOrTheWindowChanged) {
