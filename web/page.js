@@ -13,6 +13,8 @@
 //                                   the audio (<pre id="hashes">, as --frame-hashes
 //                                   writes them) and the frame times (<pre id="timing">),
 //                                   then sets the title to "done" or "failed: MESSAGE".
+//   ...&start=WHERE&press=KEY@R1,KEY@R2
+//                                   as intro --start-at WHERE --press KEY@R1 --press ...
 "use strict";
 
 (function () {
@@ -22,6 +24,13 @@
   var headless = query.has("headless");
   var autoplay = query.has("autoplay");
   var syncSeconds = query.has("sync") ? Number(query.get("sync")) || 5 : 0;
+
+  // The shipped show's scenes, each with the retrace it starts at (as its report has them;
+  // the browser test checks them against the desktop build's report), and its length.
+  var showScenes = [["zoom", 0], ["beat-words", 1077], ["flight", 2019],
+                    ["random-words", 3092], ["bump-object", 3502], ["mirror-object", 5243],
+                    ["closing-page", 6856]];
+  var showRetraces = 8069;
 
   var stage = document.getElementById("stage");
   var screenBox = document.getElementById("screen");
@@ -148,6 +157,69 @@
     }
     Module.startChoice = {sound: choice.sound, stereo: choice.stereo, rate: choice.rate,
                           confirmed: confirmed};
+  }
+
+  // The timeline under the picture: a band for each scene, as long as the scene; a click
+  // goes to the retrace under the pointer (the keyboard's Enter to the scene's start).
+  var timeline = document.getElementById("timeline");
+  var playhead = document.getElementById("playhead");
+  var sceneBands = [];
+  var shownRetrace = -1;
+  var shownPaused = false;
+
+  function sceneEnd(index) {
+    return index + 1 < showScenes.length ? showScenes[index + 1][1] : showRetraces;
+  }
+
+  function makeTimeline() {
+    var bands = document.getElementById("scenes");
+    showScenes.forEach(function (scene, index) {
+      var start = scene[1];
+      var length = sceneEnd(index) - start;
+      var band = document.createElement("button");
+      band.type = "button";
+      band.textContent = scene[0];
+      band.title = scene[0] + ": retraces " + start + " to " + (start + length - 1);
+      band.style.flex = length + " 1 0";
+      band.onclick = function (e) {
+        var retrace = start;
+        if (e.detail > 0) {
+          var box = band.getBoundingClientRect();
+          var along = Math.floor(((e.clientX - box.left) / box.width) * length);
+          retrace = start + Math.min(Math.max(along, 0), length - 1);
+        }
+        band.blur(); // Space and the arrows go to the show, not to the band
+        seekTo(retrace);
+      };
+      bands.appendChild(band);
+      sceneBands.push(band);
+    });
+    timeline.hidden = false;
+  }
+
+  function seekTo(retrace) {
+    Module.ccall("PageSeekTo", null, ["number"], [retrace]);
+  }
+
+  // Where the show is, at each retrace it shows.
+  function notePlace(retrace, paused) {
+    if (retrace !== shownRetrace && sceneBands.length > 0) {
+      shownRetrace = retrace;
+      var index = showScenes.length - 1;
+      while (index > 0 && retrace < showScenes[index][1]) --index;
+      var band = sceneBands[index];
+      var length = sceneEnd(index) - showScenes[index][1];
+      var along = Math.min(retrace - showScenes[index][1], length);
+      var x = band.offsetLeft + (along / length) * band.offsetWidth;
+      playhead.style.left = Math.round(x) + "px";
+      sceneBands.forEach(function (other) { other.classList.toggle("current", other === band); });
+    }
+    if (paused) {
+      say("Paused at retrace " + retrace + ": Space goes on, the arrows step.");
+    } else if (shownPaused) {
+      say("");
+    }
+    shownPaused = paused;
   }
 
   // The sync check: each picture's retrace beside the audio clock at that moment.
@@ -289,7 +361,10 @@
       startChoice: null,
       toggleFullscreen: toggleFullscreen,
       onVideoMode: function (graphics) { showTextMode(!graphics); },
-      onPicture: notePicture,
+      onPicture: function (retrace, paused) {
+        notePicture(retrace);
+        notePlace(retrace, paused);
+      },
       onShot: noteShot,
       onFrameTimes: function (times) { frameTimes = times; },
       onAbort: function (what) { fail("The show stopped: " + what); },
@@ -313,6 +388,12 @@
         if (query.get("shots")) args.push("--screenshot-at", query.get("shots"), "/out/shots/");
         if (query.has("report")) args.push("--report", "/out/report.json");
         if (query.has("hashes")) args.push("--frame-hashes", "/out/frames.txt");
+        if (query.get("start")) args.push("--start-at", query.get("start"));
+        (query.get("press") || "").split(",").filter(Boolean).forEach(function (press) {
+          args.push("--press", press);
+        });
+      } else {
+        makeTimeline();
       }
       say("");
       var begun = performance.now();

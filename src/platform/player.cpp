@@ -13,6 +13,7 @@
 #include <array>
 #include <charconv>
 #include <chrono>
+#include <optional>
 
 #include "platform/frame_sink.h"
 #include "platform/keyboard.h"
@@ -73,6 +74,8 @@ struct PlayerState {
     // Keys waiting for the next retrace (a ring; a key beyond its size is dropped).
     std::array<PlayerKey, kMaxQueuedKeys> keys{};
     size_t keyCount = 0;
+    // A retrace the viewer picked, waiting for the next retrace like the keys.
+    std::optional<uint32_t> seekWanted;
     std::chrono::steady_clock::time_point lastIdle{};
 };
 
@@ -202,6 +205,14 @@ void Resume() {
 // What the keys pressed since the last retrace ask for. A seek ends here, by unwinding.
 void ApplyKeys() {
     PlayerState& p = State();
+    if (p.seekWanted.has_value()) {
+        Target t;
+        t.kind = StartPoint::Kind::Retrace;
+        t.retrace = *p.seekWanted;
+        p.seekWanted.reset();
+        p.keyCount = 0; // keys pressed before it meant the place left
+        Seek(std::move(t));
+    }
     while (p.keyCount > 0) {
         const PlayerKey key = p.keys[0];
         std::copy(p.keys.begin() + 1, p.keys.begin() + static_cast<std::ptrdiff_t>(p.keyCount),
@@ -380,6 +391,13 @@ void PlayerKeyDown(PlayerKey key) {
     p.keys[p.keyCount++] = key;
 }
 
+void PlayerSeekTo(uint32_t retrace) {
+    PlayerState& p = State();
+    if (p.mode != Mode::Forward) {
+        p.seekWanted = retrace;
+    }
+}
+
 bool PlayerRunningForward() {
     return State().mode == Mode::Forward;
 }
@@ -495,6 +513,7 @@ void RestartPlayer() {
     SetOverlayScene("start-up");
     p.sceneCount = 0;
     p.keyCount = 0;
+    p.seekWanted.reset();
     p.mode = Mode::Forward;
     p.target.fromCommandLine = false;
     if (p.target.kind == StartPoint::Kind::Retrace && p.target.retrace == 0) {

@@ -11,7 +11,8 @@
 #include <string_view>
 #include <vector>
 
-// The keys the player answers, besides what they mean to the show.
+// The keys the player answers, besides what they mean to the show (the page's screen.js
+// numbers them in this order).
 enum class PlayerKey : uint8_t { Esc, Space, Right, Left, PageDown, PageUp, Home };
 
 // Where a run starts: the first retrace, a retrace, a place in the song (the first
@@ -47,6 +48,9 @@ void StartPlayer(const StartPoint& start, std::vector<ScriptedPress> presses, bo
 
 // A key of the window or of the page went down.
 void PlayerKeyDown(PlayerKey key);
+// The viewer picked a retrace of the show (the page's timeline): the show goes there at
+// its next retrace, paused if it was paused.
+void PlayerSeekTo(uint32_t retrace);
 
 // True while the show is run forward to the place sought: nothing is shown or heard.
 bool PlayerRunningForward();

@@ -11,7 +11,10 @@ through its DevTools pipe (no WebDriver needed). Checks:
             and a browser without WebAssembly or Web Audio gets one plain sentence;
   sync      the page starts at a click and Esc ends the show with the closing line; the
             real-time page, started with the autoplay flag, presents its retraces in step
-            with its audio clock: never before their time, and soon after.
+            with its audio clock: never before their time, and soon after;
+  player    scripted keys (pause, steps, the next scene) give the desktop build's frames
+            and report; the real-time page's timeline marks the scenes and seeks where it
+            is clicked, Space pauses and the arrows step.
 
 Usage: browser_test.py --intro build/intro --site build-web/site --assets assets
 """
@@ -95,6 +98,29 @@ def decode_png(data):
 # The checks
 
 
+def compare_shots(page, folder, retraces):
+    """The page's pictures of the retraces against the desktop build's screenshots in the
+    folder; the differences in words."""
+    problems = []
+    for retrace in retraces:
+        expected = decode_png(open(os.path.join(folder, "frame_%06d.png" % retrace),
+                                   "rb").read())
+        match = re.search(r'<img id="shot-%d"[^>]*src="data:image/png;base64,([^"]+)"'
+                          % retrace, page)
+        if not match:
+            problems.append("retrace %d: no picture on the page" % retrace)
+            continue
+        got = decode_png(base64.b64decode(match.group(1)))
+        if got[:2] != expected[:2]:
+            problems.append("retrace %d: %dx%d, not %dx%d" % ((retrace,) + got[:2] +
+                                                              expected[:2]))
+        elif got[2] != expected[2]:
+            differing = sum(1 for i in range(0, len(got[2]), 3)
+                            if got[2][i:i + 3] != expected[2][i:i + 3])
+            problems.append("retrace %d: %d pixels differ" % (retrace, differing))
+    return problems
+
+
 class Checks:
     def __init__(self, args):
         self.args = args
@@ -143,22 +169,7 @@ class Checks:
         problems = []
         if title != "done":
             problems.append("the page's title is %r" % title)
-        for retrace in sorted(retraces):
-            expected = decode_png(open(os.path.join(shots, "frame_%06d.png" % retrace),
-                                       "rb").read())
-            match = re.search(r'<img id="shot-%d"[^>]*src="data:image/png;base64,([^"]+)"'
-                              % retrace, page)
-            if not match:
-                problems.append("retrace %d: no picture on the page" % retrace)
-                continue
-            got = decode_png(base64.b64decode(match.group(1)))
-            if got[:2] != expected[:2]:
-                problems.append("retrace %d: %dx%d, not %dx%d" % ((retrace,) + got[:2] +
-                                                                  expected[:2]))
-            elif got[2] != expected[2]:
-                differing = sum(1 for i in range(0, len(got[2]), 3)
-                                if got[2][i:i + 3] != expected[2][i:i + 3])
-                problems.append("retrace %d: %d pixels differ" % (retrace, differing))
+        problems += compare_shots(page, shots, sorted(retraces))
         report_text = element_text(page, "report")
         try:
             report = json.loads(report_text or "")
@@ -278,6 +289,126 @@ class Checks:
         self.result("click to start, Esc ends the show with the closing line on the page",
                     problems)
 
+    def scripted_player(self):
+        """Scripted keys in the headless page: pause, step on, step back, resume and the next
+        scene give the desktop build's frames and report."""
+        presses = ["space@2024", "right@2027", "right@2028", "left@2031", "space@2034",
+                   "pagedown@2060", "esc@2080"]
+        retraces = [2024, 2025, 2026, 2027, 3092, 3100]
+        table = ",".join(str(r) for r in retraces)
+        shots = os.path.join(self.scratch, "player-shots")
+        report_path = os.path.join(self.scratch, "player-report.json")
+        flags = ["--start-at", "flight", "--report", report_path, "--screenshot-at", table,
+                 shots + "/"]
+        for press in presses:
+            flags += ["--press", press]
+        self.native(self.args.assets, *flags)
+        native_report = json.load(open(report_path))
+        title, page = self.page(self.args.site, "headless&report&start=flight&press=%s&shots=%s"
+                                % (",".join(presses), table))
+        problems = [] if title == "done" else ["the page's title is %r" % title]
+        problems += compare_shots(page, shots, retraces)
+        report = json.loads(element_text(page, "report") or "null") or {}
+        for key in ("start_retrace", "seeks", "scenes", "events", "retraces", "exit_code"):
+            if report.get(key) != native_report.get(key):
+                problems.append("the report's %s: %r, the desktop build's %r"
+                                % (key, report.get(key), native_report.get(key)))
+        self.result("--start-at flight, a pause, two steps on, one back, the next scene: "
+                    "frames %s and the report equal the desktop build's" % table, problems)
+
+    def timeline_and_keys(self):
+        """The real-time page: its timeline marks the scenes where the desktop build's report
+        has them and goes where it is clicked; Space pauses, the arrows step."""
+        report_path = os.path.join(self.scratch, "timeline-report.json")
+        self.native(self.args.assets, "--report", report_path)
+        scenes = json.load(open(report_path))["scenes"]
+        expected = ["%s: retraces %d to %d" % (scene["name"], scene["start"]["retrace"],
+                                               scene["end"]["retrace"] - 1) for scene in scenes]
+        problems = []
+        with Site(self.args.site) as served:
+            browser = Chromium(self.args.chromium, served.url + "index.html?autoplay")
+            try:
+                def until(expression, seconds, what):
+                    deadline = time.time() + seconds
+                    while not browser.evaluate(expression):
+                        if time.time() > deadline:
+                            raise RuntimeError("waited %d s for %s" % (seconds, what))
+                        time.sleep(0.05)
+
+                def seen_since(mark):
+                    return browser.evaluate("window.seen.slice(%d)" % mark)
+
+                def key(code):
+                    browser.evaluate("window.dispatchEvent(new KeyboardEvent('keydown', "
+                                     "{code: '%s'}))" % code)
+
+                until("window.Module && Module.onPicture && "
+                      "!document.getElementById('timeline').hidden", 30, "the timeline")
+                # Every picture's retrace and whether the show was paused, as the page has them.
+                browser.evaluate("window.seen = []; (function () { var note = Module.onPicture; "
+                                 "Module.onPicture = function (r, p) { seen.push([r, p]); "
+                                 "note(r, p); }; })()")
+                until("seen.length > 20", 20, "pictures")
+                bands = browser.evaluate("Array.from(document.querySelectorAll('#scenes button'),"
+                                         " function (b) { return b.title; })")
+                if bands != expected:
+                    problems.append("the timeline's scenes %r, the report's %r" % (bands, expected))
+
+                # A band chosen from the keyboard: its scene's first retrace.
+                mark = browser.evaluate("seen.length")
+                browser.evaluate("document.querySelectorAll('#scenes button')[6].click()")
+                until("seen.slice(%d).some(function (s) { return s[0] >= 6856; })" % mark, 20,
+                      "the closing page")
+                after = [r for r, _ in seen_since(mark)]
+                landed = after[next(i for i, r in enumerate(after) if r >= 6856):]
+                if landed[0] != 6856 or landed != sorted(landed):
+                    problems.append("after choosing the closing page the page showed %r"
+                                    % landed[:10])
+
+                # A click in the middle of the flight's band: a retrace near its middle.
+                box = browser.evaluate("(function () { var b = document.querySelectorAll("
+                                       "'#scenes button')[2].getBoundingClientRect(); return "
+                                       "[b.left, b.top, b.width, b.height]; })()")
+                mark = browser.evaluate("seen.length")
+                for kind in ("mousePressed", "mouseReleased"):
+                    browser.call("Input.dispatchMouseEvent",
+                                 {"type": kind, "x": box[0] + box[2] / 2, "y": box[1] + box[3] / 2,
+                                  "button": "left", "clickCount": 1}, browser.session)
+                until("seen.slice(%d).some(function (s) { return s[0] < 3092; })" % mark, 20,
+                      "the flight")
+                middle = next(r for r, _ in seen_since(mark) if r < 3092)
+                if not 2019 + 1073 * 0.4 < middle < 2019 + 1073 * 0.6:
+                    problems.append("a click in the middle of the flight's band went to "
+                                    "retrace %d" % middle)
+
+                # Space: the picture holds, and the page says where; the arrows step.
+                key("Space")
+                until("seen.length > 0 && seen[seen.length - 1][1]", 5, "the pause")
+                held = browser.evaluate("seen[seen.length - 1][0]")
+                time.sleep(0.5)
+                mark = browser.evaluate("seen.length")
+                time.sleep(0.3)
+                still = seen_since(mark)
+                if not still or any(s != [held, True] for s in still):
+                    problems.append("paused at %d, the page showed %r" % (held, still[:10]))
+                status = browser.evaluate("document.getElementById('status').textContent")
+                if "Paused at retrace %d" % held not in status:
+                    problems.append("paused, the page says %r" % status)
+                for code, retrace in (("ArrowRight", held + 1), ("ArrowRight", held + 2),
+                                      ("ArrowLeft", held + 1)):
+                    key(code)
+                    until("seen[seen.length - 1][0] === %d" % retrace, 10,
+                          "%s to retrace %d" % (code, retrace))
+                key("Space")
+                until("!seen[seen.length - 1][1] && seen[seen.length - 1][0] > %d" % (held + 5),
+                      10, "the show to go on")
+            except RuntimeError as error:
+                problems.append(str(error))
+            finally:
+                browser.close()
+        self.result("the timeline marks the scenes and goes where it is clicked; Space pauses, "
+                    "the arrows step", problems)
+
     def missing_features(self):
         # A browser without them, as the page sees it: the names taken away before it runs.
         cases = [("WebAssembly", "headless", "delete window.WebAssembly;"),
@@ -338,7 +469,7 @@ def main():
         os.path.dirname(os.path.abspath(__file__)), "..", "golden", "frames.txt"),
         help="the list of every frame's and the audio's hash of the shipped show")
     parser.add_argument("--chromium", default="chromium")
-    parser.add_argument("--only", choices=["frames", "failures", "sync"])
+    parser.add_argument("--only", choices=["frames", "failures", "sync", "player"])
     args = parser.parse_args()
     args.intro = os.path.abspath(args.intro)
     args.site = os.path.abspath(args.site)
@@ -355,6 +486,9 @@ def main():
         if args.only in (None, "sync"):
             checks.start_and_end()
             checks.sync()
+        if args.only in (None, "player"):
+            checks.scripted_player()
+            checks.timeline_and_keys()
     finally:
         shutil.rmtree(checks.scratch, ignore_errors=True)
     print("%s in %.0f s" % ("failed" if checks.failures else "passed", time.time() - started))

@@ -13,6 +13,10 @@ var WebScreen = {
   overlayText: null,
   overlayLevels: null,
   toggleOverlay: 256, // what the key queue holds for F1
+  playerKey: 512, // ... and for the player's keys, 512 + the key's number
+  // The player's keys (Esc, which also ends the show, stays a keyboard byte).
+  playerKeys: {Space: 1, ArrowRight: 2, Period: 2, ArrowLeft: 3, Comma: 3, PageDown: 4,
+               PageUp: 5, Home: 6},
 
   // The PC keyboard's set-1 make code of each key the intro could see; the break code
   // is the make code with bit 7 set.
@@ -75,6 +79,15 @@ var WebScreen = {
       e.preventDefault();
       return;
     }
+    var control = this.playerKeys[e.code];
+    if (control !== undefined) {
+      // Pause, step and seek: the player's, not the show's. A held arrow steps on.
+      if (down && (!e.repeat || control === 2 || control === 3) && this.queue.length < 256) {
+        this.queue.push(this.playerKey + control);
+      }
+      e.preventDefault();
+      return;
+    }
     var make = this.makeCodes[e.code];
     if (make === undefined) return;
     e.preventDefault();
@@ -89,8 +102,8 @@ var WebScreen = {
   // frame: a display refreshes about 60 times a second, the retrace 70 times, and a frame
   // that no display frame shows need not be scaled.
   // A null frame: the retrace shows the frame before.
-  put: function (rgba, retrace) {
-    if (Module.onPicture) Module.onPicture(retrace);
+  put: function (rgba, retrace, paused) {
+    if (Module.onPicture) Module.onPicture(retrace, paused);
     if (!rgba) return;
     this.image.data.set(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4));
     this.source.getContext("2d").putImageData(this.image, 0, 0);
