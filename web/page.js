@@ -215,7 +215,7 @@
       sceneBands.forEach(function (other) { other.classList.toggle("current", other === band); });
     }
     if (paused) {
-      say("Paused at retrace " + retrace + ": Space goes on, the arrows step.");
+      say("Paused at retrace " + retrace);
     } else if (shownPaused) {
       say("");
     }

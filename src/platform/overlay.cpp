@@ -1,11 +1,7 @@
-// The sync overlay: a small 5 x 7 pixel font of its own, so that the overlay needs
-// nothing from the show's pictures, and a fixed ring of beat levels. Drawing collects
-// rectangles in a fixed array and hands them to SDL at once; nothing is allocated.
+// The sync overlay's state: the scene's name, whether it is shown, and a fixed ring of beat
+// levels; nothing is allocated.
 #include "platform/overlay.h"
 
-#include <SDL.h>
-#include <algorithm>
-#include <array>
 #include <cstdio>
 
 #include "platform/player.h"
@@ -15,111 +11,17 @@
 
 namespace {
 
-constexpr int kHistory = 140;   // two seconds of retraces
 constexpr int kSyncChannel = 7; // the eighth channel carries the beats
-constexpr size_t kMaxRects = 4096;
-
-// Rows of each glyph, 5 bits wide, top row first.
-struct Glyph {
-    char character;
-    std::array<uint8_t, 7> rows;
-};
-
-constexpr Glyph kGlyphs[] = {
-    {'0', {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}},
-    {'1', {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E}},
-    {'2', {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}},
-    {'3', {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E}},
-    {'4', {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}},
-    {'5', {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E}},
-    {'6', {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E}},
-    {'7', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08}},
-    {'8', {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}},
-    {'9', {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C}},
-    {'A', {0x0E, 0x11, 0x11, 0x11, 0x1F, 0x11, 0x11}},
-    {'B', {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E}},
-    {'C', {0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E}},
-    {'D', {0x1C, 0x12, 0x11, 0x11, 0x11, 0x12, 0x1C}},
-    {'E', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F}},
-    {'F', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x10}},
-    {'G', {0x0E, 0x11, 0x10, 0x17, 0x11, 0x11, 0x0F}},
-    {'H', {0x11, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}},
-    {'I', {0x0E, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E}},
-    {'J', {0x07, 0x02, 0x02, 0x02, 0x02, 0x12, 0x0C}},
-    {'K', {0x11, 0x12, 0x14, 0x18, 0x14, 0x12, 0x11}},
-    {'L', {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1F}},
-    {'M', {0x11, 0x1B, 0x15, 0x15, 0x11, 0x11, 0x11}},
-    {'N', {0x11, 0x11, 0x19, 0x15, 0x13, 0x11, 0x11}},
-    {'O', {0x0E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}},
-    {'P', {0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10}},
-    {'Q', {0x0E, 0x11, 0x11, 0x11, 0x15, 0x12, 0x0D}},
-    {'R', {0x1E, 0x11, 0x11, 0x1E, 0x14, 0x12, 0x11}},
-    {'S', {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}},
-    {'T', {0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}},
-    {'U', {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}},
-    {'V', {0x11, 0x11, 0x11, 0x11, 0x11, 0x0A, 0x04}},
-    {'W', {0x11, 0x11, 0x11, 0x15, 0x15, 0x15, 0x0A}},
-    {'X', {0x11, 0x11, 0x0A, 0x04, 0x0A, 0x11, 0x11}},
-    {'Y', {0x11, 0x11, 0x11, 0x0A, 0x04, 0x04, 0x04}},
-    {'Z', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x10, 0x1F}},
-    {':', {0x00, 0x0C, 0x0C, 0x00, 0x0C, 0x0C, 0x00}},
-    {'-', {0x00, 0x00, 0x00, 0x1F, 0x00, 0x00, 0x00}},
-    {'.', {0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x0C}},
-    {'/', {0x00, 0x01, 0x02, 0x04, 0x08, 0x10, 0x00}},
-};
-
-const Glyph* FindGlyph(char c) {
-    if (c >= 'a' && c <= 'z') {
-        c = static_cast<char>(c - 'a' + 'A');
-    }
-    for (const Glyph& glyph : kGlyphs) {
-        if (glyph.character == c) {
-            return &glyph;
-        }
-    }
-    return nullptr;
-}
 
 struct OverlayState {
     bool shown = false;
     const char* scene = "start-up";
-    std::array<uint8_t, kHistory> levels{}; // the beat level per retrace, oldest first
-    int next = 0;                           // where the next level goes
-    std::array<SDL_Rect, kMaxRects> rects{};
-    size_t rectCount = 0;
+    std::array<uint8_t, kOverlayHistory> levels{}; // the beat level per retrace, a ring
+    int next = 0;                                  // where the next level goes
 };
 
-// The overlay of the running window.
+// The overlay of the running show.
 OverlayState overlay;
-
-void AddRect(int x, int y, int w, int h) {
-    if (overlay.rectCount < overlay.rects.size()) {
-        overlay.rects[overlay.rectCount++] = SDL_Rect{x, y, w, h};
-    }
-}
-
-void FlushRects(SDL_Renderer* renderer, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-    SDL_SetRenderDrawColor(renderer, r, g, b, a);
-    SDL_RenderFillRects(renderer, overlay.rects.data(), static_cast<int>(overlay.rectCount));
-    overlay.rectCount = 0;
-}
-
-// Text at (x, y) with pixels of size dot; returns the x after it.
-int AddText(const char* text, int x, int y, int dot) {
-    for (const char* c = text; *c != '\0'; ++c) {
-        if (const Glyph* glyph = FindGlyph(*c); glyph != nullptr) {
-            for (int row = 0; row < 7; ++row) {
-                for (int column = 0; column < 5; ++column) {
-                    if ((glyph->rows[row] >> (4 - column) & 1) != 0) {
-                        AddRect(x + column * dot, y + row * dot, dot, dot);
-                    }
-                }
-            }
-        }
-        x += 6 * dot;
-    }
-    return x;
-}
 
 } // namespace
 
@@ -138,50 +40,22 @@ void OverlayNoteRetrace() {
     const uint8_t level =
         info.channelCount > kSyncChannel ? info.channels[kSyncChannel].volumeBar : uint8_t{0};
     overlay.levels[static_cast<size_t>(overlay.next)] = level;
-    overlay.next = (overlay.next + 1) % kHistory;
+    overlay.next = (overlay.next + 1) % kOverlayHistory;
 }
 
-void DrawOverlay(SDL_Renderer* renderer, const SDL_Rect& picture) {
-    if (!overlay.shown) {
-        return;
-    }
+void ReadOverlay(OverlayContent& content) {
     const PlayerInfo& info = LastPlayerInfo();
-    const int dot = std::max(1, picture.h / 320);
-    const int line = 9 * dot;
-    const int x0 = picture.x + 6 * dot;
-    const int y0 = picture.y + 6 * dot;
-    const int meterHeight = 32 * dot; // a level of 64 fills it
-    const int width = kHistory * dot * 2 + 8 * dot;
-    const int height = 4 * line + meterHeight + 10 * dot;
-
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-    AddRect(x0 - 4 * dot, y0 - 4 * dot, width, height);
-    FlushRects(renderer, 0, 0, 0, 170);
-
-    std::array<char, 96> text{};
-    std::snprintf(text.data(), text.size(), "SCENE %s  %s %u", overlay.scene,
-                  PlayerPaused() ? "PAUSED AT RETRACE" : "RETRACE", RetraceCount());
-    AddText(text.data(), x0, y0, dot);
-    std::snprintf(text.data(), text.size(), "POS %02u  ROW %02u  TICK %u", info.position, info.row,
-                  info.tickInRow);
-    AddText(text.data(), x0, y0 + line, dot);
-    std::snprintf(text.data(), text.size(), "TEMPO %u  SPEED %u  LOOP %u", info.tempo, info.speed,
-                  info.loopCount);
-    AddText(text.data(), x0, y0 + 2 * line, dot);
-    const uint8_t latest =
-        overlay.levels[static_cast<size_t>((overlay.next + kHistory - 1) % kHistory)];
-    std::snprintf(text.data(), text.size(), "BEAT %u", latest);
-    const int meterX = AddText(text.data(), x0, y0 + 3 * line, dot) + 2 * dot;
-    AddRect(meterX, y0 + 3 * line, (width - (meterX - x0) - 8 * dot) * latest / 64, 7 * dot);
-    FlushRects(renderer, 255, 255, 255, 255);
-
-    // The last two seconds, oldest on the left.
-    const int baseY = y0 + 4 * line + meterHeight;
-    for (int i = 0; i < kHistory; ++i) {
-        const int level = overlay.levels[static_cast<size_t>((overlay.next + i) % kHistory)];
-        const int barHeight = level * meterHeight / 64;
-        AddRect(x0 + i * 2 * dot, baseY - barHeight, 2 * dot, barHeight);
+    for (int i = 0; i < kOverlayHistory; ++i) {
+        content.levels[static_cast<size_t>(i)] =
+            overlay.levels[static_cast<size_t>((overlay.next + i) % kOverlayHistory)];
     }
-    FlushRects(renderer, 255, 200, 40, 255);
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    content.latest = content.levels[kOverlayHistory - 1];
+    auto& lines = content.lines;
+    std::snprintf(lines[0].data(), lines[0].size(), "SCENE %s  %s %u", overlay.scene,
+                  PlayerPaused() ? "PAUSED AT RETRACE" : "RETRACE", RetraceCount());
+    std::snprintf(lines[1].data(), lines[1].size(), "POS %02u  ROW %02u  TICK %u", info.position,
+                  info.row, info.tickInRow);
+    std::snprintf(lines[2].data(), lines[2].size(), "TEMPO %u  SPEED %u  LOOP %u", info.tempo,
+                  info.speed, info.loopCount);
+    std::snprintf(lines[3].data(), lines[3].size(), "BEAT %u", content.latest);
 }

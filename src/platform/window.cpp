@@ -9,6 +9,7 @@
 
 #include "platform/capture.h"
 #include "platform/overlay.h"
+#include "platform/overlay_drawing.h"
 #include "platform/player.h"
 
 #include <SDL.h>
