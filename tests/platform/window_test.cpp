@@ -46,23 +46,38 @@ void NoteFrame(uint32_t retrace, const uint8_t* pixels, const ColourTableBytes& 
     SeenFrames()[retrace] = sum;
 }
 
-// A window run with the song; the picture depends on the retrace only.
-std::map<uint32_t, uint64_t> RunWindowShow(bool overlay, uint32_t screenshotAt,
-                                           const fs::path& folder) {
-    const std::string song =
-        SaveSyncSong("window_song_" + std::to_string(::getpid()), {64}, {{0, 0, 64}, {0, 4, 60}});
-    SeenFrames().clear();
+// A window at scale 1 with the song playing, in the picture mode, on the virtual clock, so
+// that a busy machine drops no retrace.
+ModuleHandle StartWindowShow(const std::string& song, const fs::path& folder = {}) {
     PlatformOptions options;
     options.scale = 1;
     options.startFolder = folder.string();
     StartPlatform(options);
-    // The window on the virtual clock, so that a busy machine drops no retrace.
     ClockReset(ClockSource::Virtual, 44100);
     SoundSetDefaults();
     SoundInit();
     const ModuleHandle module = SoundLoadModule(song.c_str());
     SoundPlayModule(module, 0);
     SetVideoMode(kGraphicsMode);
+    return module;
+}
+
+void StopWindowShow(ModuleHandle module) {
+    SetFrameSink(nullptr);
+    SoundStopModule(module);
+    SoundFreeModule(module);
+    SoundClose();
+    SetVideoMode(kTextMode);
+    StopPlatform();
+}
+
+// A window run with the song; the picture depends on the retrace only.
+std::map<uint32_t, uint64_t> RunWindowShow(bool overlay, uint32_t screenshotAt,
+                                           const fs::path& folder) {
+    const std::string song =
+        SaveSyncSong("window_song_" + std::to_string(::getpid()), {64}, {{0, 0, 64}, {0, 4, 60}});
+    SeenFrames().clear();
+    const ModuleHandle module = StartWindowShow(song, folder);
     SetFrameSink(NoteFrame);
     if (overlay != OverlayShown()) {
         ToggleOverlay();
@@ -82,15 +97,10 @@ std::map<uint32_t, uint64_t> RunWindowShow(bool overlay, uint32_t screenshotAt,
             screenshotAt = 0;
         }
     }
-    SetFrameSink(nullptr);
     if (OverlayShown()) {
         ToggleOverlay();
     }
-    SoundStopModule(module);
-    SoundFreeModule(module);
-    SoundClose();
-    SetVideoMode(kTextMode);
-    StopPlatform();
+    StopWindowShow(module);
     return SeenFrames();
 }
 
@@ -298,15 +308,7 @@ TEST_F(WindowTest, AWaitForARowShowsEveryRetraceItPasses) {
     const std::string song =
         SaveSyncSong("window_wait_song_" + std::to_string(::getpid()), {64}, {{0, 0, 64}});
     Watch() = WaitWatch{};
-    PlatformOptions options;
-    options.scale = 1;
-    StartPlatform(options);
-    ClockReset(ClockSource::Virtual, 44100);
-    SoundSetDefaults();
-    SoundInit();
-    const ModuleHandle module = SoundLoadModule(song.c_str());
-    SoundPlayModule(module, 0);
-    SetVideoMode(kGraphicsMode);
+    const ModuleHandle module = StartWindowShow(song);
     ASSERT_TRUE(WindowOpen());
     for (size_t i = 0; i < kScreenBytes; ++i) {
         VideoMemory()[i] = static_cast<uint8_t>(i % 320);
@@ -326,12 +328,7 @@ TEST_F(WindowTest, AWaitForARowShowsEveryRetraceItPasses) {
     WaitForRow(1); // from the start of row 0 or 1 until row 2 begins: 8 to 17 retraces
     const uint32_t last = RetraceCount();
     WaitRetrace(); // the window's picture of the wait's last retrace is looked at here
-    SetFrameSink(nullptr);
-    SoundStopModule(module);
-    SoundFreeModule(module);
-    SoundClose();
-    SetVideoMode(kTextMode);
-    StopPlatform();
+    StopWindowShow(module);
 
     const WaitWatch& watch = Watch();
     ASSERT_GE(last - first, 8U);
