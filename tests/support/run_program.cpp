@@ -22,6 +22,16 @@ std::string ReadWhole(const std::string& path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+// The strings' characters as execve takes them, ended by a null pointer.
+std::vector<char*> PointersTo(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    for (std::string& text : strings) {
+        pointers.push_back(text.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 } // namespace
 
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
@@ -35,11 +45,7 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
 
     std::vector<std::string> argvStrings = {program};
     argvStrings.insert(argvStrings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : argvStrings) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = PointersTo(argvStrings);
     // The child's environment is built here: between fork and exec only system calls.
     std::vector<std::string> envStrings;
     for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -55,11 +61,7 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     for (const auto& [name, value] : env) {
         envStrings.push_back(name + "=" + value);
     }
-    std::vector<char*> envp;
-    for (std::string& entry : envStrings) {
-        envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
+    std::vector<char*> envp = PointersTo(envStrings);
 
     const pid_t child = ::fork();
     if (child == 0) {
@@ -89,11 +91,7 @@ ProgramRun RunProgramInTerminal(const std::string& program, const std::vector<st
                                 const std::string& workDir) {
     std::vector<std::string> argvStrings = {program};
     argvStrings.insert(argvStrings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : argvStrings) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = PointersTo(argvStrings);
     int terminal = -1;
     const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
     if (child == 0) {
