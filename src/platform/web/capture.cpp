@@ -79,12 +79,6 @@ void FrameSinkForPage(uint32_t retrace, const uint8_t* pixels, const ColourTable
 
 } // namespace
 
-std::string FrameFileName(uint32_t retrace) {
-    std::array<char, 32> name{};
-    std::snprintf(name.data(), name.size(), "frame_%06u.png", retrace);
-    return name.data();
-}
-
 void StartCapture(const PlatformOptions& options) {
     capture = CaptureState{};
     if (!options.recordPath.empty()) {
