@@ -13,8 +13,9 @@
 //                                   the audio (<pre id="hashes">, as --frame-hashes
 //                                   writes them) and the frame times (<pre id="timing">),
 //                                   then sets the title to "done" or "failed: MESSAGE".
-//   ...&start=WHERE&press=KEY@R1,KEY@R2
+//   any of them &start=WHERE&press=KEY@R1,KEY@R2
 //                                   as intro --start-at WHERE --press KEY@R1 --press ...
+//                                   (index.html?start=flight: the show from the flight on)
 "use strict";
 
 (function () {
@@ -388,13 +389,13 @@
         if (query.get("shots")) args.push("--screenshot-at", query.get("shots"), "/out/shots/");
         if (query.has("report")) args.push("--report", "/out/report.json");
         if (query.has("hashes")) args.push("--frame-hashes", "/out/frames.txt");
-        if (query.get("start")) args.push("--start-at", query.get("start"));
-        (query.get("press") || "").split(",").filter(Boolean).forEach(function (press) {
-          args.push("--press", press);
-        });
       } else {
         makeTimeline();
       }
+      if (query.get("start")) args.push("--start-at", query.get("start"));
+      (query.get("press") || "").split(",").filter(Boolean).forEach(function (press) {
+        args.push("--press", press);
+      });
       say("");
       var begun = performance.now();
       return runMain(args).then(function (code) {

@@ -316,6 +316,22 @@ class Checks:
         self.result("--start-at flight, a pause, two steps on, one back, the next scene: "
                     "frames %s and the report equal the desktop build's" % table, problems)
 
+        # A place that is not one: the desktop build's usage line, and exit code 2.
+        run = subprocess.run([self.args.intro, "--headless", "--start-at", "nowhere"],
+                             capture_output=True, text=True, timeout=60)
+        line = run.stderr.strip()
+        title, page = self.page(self.args.site, "headless&start=nowhere", 60)
+        timing = json.loads(element_text(page, "timing") or "{}")
+        problems = []
+        if title != "failed: " + line or line not in (element_text(page, "console") or ""):
+            problems.append("the page's title is %r, its console %r"
+                            % (title, element_text(page, "console")))
+        if timing.get("exitCode") != run.returncode or run.returncode != 2:
+            problems.append("exit code %s, the desktop build's %d" % (timing.get("exitCode"),
+                                                                    run.returncode))
+        self.result("start=nowhere: the page says %r and ends with 2, as the desktop build"
+                    % line, problems)
+
     def timeline_and_keys(self):
         """The real-time page: its timeline marks the scenes where the desktop build's report
         has them and goes where it is clicked; Space pauses, the arrows step."""
