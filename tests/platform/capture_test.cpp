@@ -22,9 +22,8 @@
 #include "platform/capture.h"
 #include "platform/platform.h"
 #include "platform/program_end.h"
-#include "platform/sound_device.h"
-#include "platform/sound_kit.h"
 #include "platform/video.h"
+#include "support/busy_wait_show.h"
 #include "support/run_program.h"
 #include "support/scene_run.h"
 #include "support/show_folder.h"
@@ -89,34 +88,10 @@ uint32_t RunFixtureShow(const PlatformOptions& wanted, uint32_t retraces, uint32
                                           {{0, 0, 64}, {0, 8, 50}});
     PlatformOptions options = wanted;
     options.headless = true;
-    StartPlatform(options);
-    SoundSetDefaults();
-    SoundInit();
-    const ModuleHandle module = SoundLoadModule(song.c_str());
-    SoundPlayModule(module, 0);
-    SetVideoMode(kGraphicsMode);
-    const auto palette = FixturePalette();
-    WriteColourTable(palette.data());
-    while (RetraceCount() < retraces) {
-        const uint32_t retrace = RetraceCount();
-        if (retrace == 20) {
-            std::fill_n(VideoMemory(), kScreenBytes, uint8_t{200});
-            while (RetraceCount() < 24) {
-                SoundWaitNextTick();
-            }
-            resumed = RetraceCount();
-            continue;
-        }
-        std::fill_n(VideoMemory(), kScreenBytes, static_cast<uint8_t>(retrace));
-        WaitRetrace();
-    }
-    const uint32_t count = RetraceCount();
-    SoundStopModule(module);
-    SoundFreeModule(module);
-    SoundClose();
-    SetVideoMode(kTextMode);
-    EXPECT_EQ(StopPlatform(0), 0);
-    return count;
+    const fixture::BusyWaitShowRun run =
+        fixture::RunBusyWaitShow(options, song, FixturePalette(), retraces, 20);
+    resumed = run.resumed;
+    return run.retraces;
 }
 
 } // namespace

@@ -5,7 +5,6 @@
 // ends the program with one line.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,9 +15,8 @@
 #include "platform/capture.h"
 #include "platform/hash64.h"
 #include "platform/platform.h"
-#include "platform/sound_device.h"
-#include "platform/sound_kit.h"
 #include "platform/video.h"
+#include "support/busy_wait_show.h"
 #include "support/fixture_songs.h"
 #include "support/run_program.h"
 #include "support/scene_run.h"
@@ -58,37 +56,11 @@ uint64_t BytesHash(const std::vector<char>& bytes, size_t from, size_t count) {
 // A show of 100 retraces on the virtual clock: retrace r shows colour r; from retrace 40
 // a busy wait for the song's ticks passes retraces without WaitRetrace, showing colour
 // 200. Returns the first retrace drawn after the wait.
-uint32_t RunFixtureShow(const PlatformOptions& wanted) {
+uint32_t RunFixtureShow(const PlatformOptions& options) {
     const std::string song = SaveSyncSong("hashes_song_" + std::to_string(::getpid()), {64, 64},
                                           {{0, 0, 64}, {0, 8, 50}, {0, 16, 64}});
-    PlatformOptions options = wanted;
-    StartPlatform(options);
-    SoundSetDefaults();
-    SoundInit();
-    const ModuleHandle module = SoundLoadModule(song.c_str());
-    SoundPlayModule(module, 0);
-    SetVideoMode(kGraphicsMode);
-    const auto palette = FixturePalette();
-    WriteColourTable(palette.data());
-    uint32_t resumed = 0;
-    while (RetraceCount() < 100) {
-        const uint32_t retrace = RetraceCount();
-        if (retrace == 40) {
-            std::fill_n(VideoMemory(), kScreenBytes, uint8_t{200});
-            while (RetraceCount() < 44) {
-                SoundWaitNextTick();
-            }
-            resumed = RetraceCount();
-            continue;
-        }
-        std::fill_n(VideoMemory(), kScreenBytes, static_cast<uint8_t>(retrace));
-        WaitRetrace();
-    }
-    SoundStopModule(module);
-    SoundFreeModule(module);
-    SoundClose();
-    SetVideoMode(kTextMode);
-    EXPECT_EQ(StopPlatform(0), 0);
+    const uint32_t resumed =
+        fixture::RunBusyWaitShow(options, song, FixturePalette(), 100, 40).resumed;
     std::remove(song.c_str());
     return resumed;
 }
