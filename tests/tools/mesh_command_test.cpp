@@ -1,4 +1,5 @@
-// introtool mesh: counts, extents, the limits a file breaks and what the loader would do.
+// introtool mesh: counts, extents, the limits a file breaks and what the loader would do;
+// mesh and object on a file that cannot be read.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,3 +61,27 @@ TEST(MeshCommand, NamesEveryBrokenLimit) {
 }
 
 } // namespace
+
+TEST(InspectCommands, AFileThatCannotBeReadIsOneLineAndExitCode2) {
+    // mesh and object read their file whole: a file that is not there, a folder and a
+    // special file whose reads fail part of the way.
+    fixture::TempDir dir;
+    const struct {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {dir.File("missing.dat"), "No such file or directory"},
+        {dir.Path(), "Is a directory"},
+        {"/proc/self/mem", "Input/output error"},
+    };
+    for (const char* command : {"mesh", "object"}) {
+        for (const auto& c : cases) {
+            const fixture::ProgramRun run =
+                RunProgram(INTROTOOL_EXE, {command, c.path}, dir.Path());
+            EXPECT_EQ(run.exitCode, 2) << command << " " << c.path;
+            EXPECT_EQ(run.err, "introtool: cannot read " + c.path + ": " + c.reason + "\n")
+                << command;
+            EXPECT_EQ(run.out, "") << command << " " << c.path;
+        }
+    }
+}

@@ -2,13 +2,12 @@
 // limits of the mesh buffers it breaks, and what the intro's loader would do with it.
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "commands.h"
+#include "file_bytes.h"
 #include "mesh/mesh_buffers.h"
 #include "mesh/mesh_drawing.h"
 #include "mesh/mesh_reader.h"
@@ -37,13 +36,11 @@ void PrintBumpReach(std::span<const uint8_t> bytes) {
 } // namespace
 
 int MeshCommand(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        std::fprintf(stderr, "introtool: cannot open %s\n", path.c_str());
+    std::vector<uint8_t> bytes;
+    if (std::string why; !ReadFileBytes(path, bytes, why)) {
+        std::fprintf(stderr, "introtool: cannot read %s: %s\n", path.c_str(), why.c_str());
         return 2;
     }
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                                     std::istreambuf_iterator<char>());
     const MeshFileFacts facts = ScanMesh(bytes);
 
     std::printf("file: %s (%zu bytes)\n", path.c_str(), bytes.size());

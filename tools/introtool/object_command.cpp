@@ -3,12 +3,11 @@
 // intro's loader would do with it.
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "commands.h"
+#include "file_bytes.h"
 #include "vector/vector_blocks.h"
 #include "vector/vector_object_reader.h"
 
@@ -44,13 +43,11 @@ void PrintObject() {
 } // namespace
 
 int ObjectCommand(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        std::fprintf(stderr, "introtool: cannot open %s\n", path.c_str());
+    std::vector<uint8_t> bytes;
+    if (std::string why; !ReadFileBytes(path, bytes, why)) {
+        std::fprintf(stderr, "introtool: cannot read %s: %s\n", path.c_str(), why.c_str());
         return 2;
     }
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                                     std::istreambuf_iterator<char>());
     const VectorReadResult result = ReadVectorObject(bytes);
 
     std::printf("file: %s (%zu bytes)\n", path.c_str(), bytes.size());
